@@ -1,0 +1,310 @@
+// The lab's results on a PostgreSQL server of the test's own: many machines
+// storing at once, the server going away and coming back, the teacher's
+// commands, and the addresses a lab may write. Has its own main: run with
+// "--server-child URL LOCAL ID" it is one of the machines of the concurrency
+// test instead.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/mainwindow/TempDir.h"
+#include "tests/training/TempServer.h"
+#include "tools/ravx-run/Results.h"
+#include "training/ServerResultStore.h"
+
+namespace ravx {
+namespace {
+
+constexpr const char* kChildFlag = "--server-child";
+constexpr int kMachines = 8;
+constexpr int kRecordsPerMachine = 25;
+const char* gSelf = nullptr;
+servertest::TempServer* gServer = nullptr;
+
+result::RecordValues Values(uint8_t total, uint8_t good, const std::string& group, double days = 46000.5)
+{
+    std::mt19937 random(total * 131 + good);
+    return result::MakeRecord(days, group, {total, good, 0}, random);
+}
+
+// A fresh database for each test, so tests do not see each other's records.
+QString FreshDatabase()
+{
+    static int n = 0;
+    const QString name = QStringLiteral("lab%1").arg(++n);
+    gServer->CreateDatabase(name);
+    return gServer->Url(name);
+}
+
+std::unique_ptr<ServerResultStore> Open(const QString& url, const std::string& local)
+{
+    return std::make_unique<ServerResultStore>(url, std::make_unique<IniResultStore>(QString::fromStdString(local)));
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// ravx-run's results commands with RAVX_RESULTS naming `store`.
+Outcome Command(const QString& store, const std::vector<std::string>& args)
+{
+    const QByteArray saved = qgetenv("RAVX_RESULTS");
+    qputenv("RAVX_RESULTS", store.toUtf8());
+    std::ostringstream out, err;
+    const int status = RunResultsCommand(args, out, err);
+    if (saved.isNull())
+        qunsetenv("RAVX_RESULTS");
+    else
+        qputenv("RAVX_RESULTS", saved);
+    return {status, out.str(), err.str()};
+}
+
+int RunChild(const char* url, const char* local, int id)
+{
+    ServerResultStore store(QString::fromUtf8(url), std::make_unique<IniResultStore>(QString::fromUtf8(local)));
+    if (!store.Offline().isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(store.Offline()));
+        return 3;
+    }
+    for (int n = 0; n < kRecordsPerMachine; ++n) {
+        const std::string group = std::to_string(id) + "-" + std::to_string(n);
+        store.StoreResult(QStringLiteral("Студент"), Values(static_cast<uint8_t>(id), static_cast<uint8_t>(n), group));
+    }
+    return store.Offline().isEmpty() ? 0 : 4;
+}
+
+}  // namespace
+
+TEST(ServerAddress, LabAddressesAndTheirFaults)
+{
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+        const char* database;
+        const char* user;
+        const char* password;
+        const char* shown;
+    };
+    const Case good[] = {
+        {"postgresql://teacher:s3cr%40t@lab-server:5433/results", "lab-server", 5433, "results", "teacher", "s3cr@t",
+         "postgresql://teacher@lab-server:5433/results"},
+        {"postgres://lab-server/results", "lab-server", -1, "results", "", "", "postgresql://lab-server/results"},
+        {"postgresql://%2Frun%2Fpostgresql/results", "/run/postgresql", -1, "results", "", "",
+         "postgresql:///run/postgresql/results"},
+        {"postgresql:///results?host=/tmp/s&user=ravx&sslmode=require", "/tmp/s", -1, "results", "ravx", "",
+         "postgresql://ravx@/tmp/s/results"},
+        {"postgresql://[::1]:5432/r", "::1", 5432, "r", "", "", "postgresql://[::1]:5432/r"},
+    };
+    for (const Case& c : good) {
+        const ServerAddress a = ParseServerAddress(QString::fromUtf8(c.url));
+        EXPECT_TRUE(a.error.isEmpty()) << c.url << ": " << a.error.toStdString();
+        EXPECT_EQ(a.host.toStdString(), c.host) << c.url;
+        EXPECT_EQ(a.port, c.port) << c.url;
+        EXPECT_EQ(a.database.toStdString(), c.database) << c.url;
+        EXPECT_EQ(a.user.toStdString(), c.user) << c.url;
+        EXPECT_EQ(a.password.toStdString(), c.password) << c.url;
+        EXPECT_EQ(a.shown.toStdString(), c.shown) << c.url;
+        EXPECT_FALSE(a.shown.contains(QStringLiteral("s3cr")));
+        EXPECT_TRUE(a.options.contains(QStringLiteral("connect_timeout=5"))) << c.url;
+    }
+    EXPECT_TRUE(ParseServerAddress(QStringLiteral("postgresql:///r?host=/tmp/s&sslmode=require"))
+                    .options.contains(QStringLiteral("sslmode='require'")));
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"mysql://lab/results", "postgresql://"},
+        {"postgresql://lab:99999/results", "99999"},
+        {"postgresql://lab:port/results", "port"},
+        {"postgresql://a,b/results", "не один сервер"},
+        {"postgresql://lab/results?sslmode", "sslmode"},
+        {"postgresql://lab/results?x=1;dbname=other", "x"},
+        {"postgresql://lab/results?Bad-Key=1", "Bad-Key"},
+    };
+    for (const auto& [url, named] : bad) {
+        const ServerAddress a = ParseServerAddress(QString::fromUtf8(url));
+        EXPECT_TRUE(a.error.startsWith(QStringLiteral("Неверный адрес сервера результатов"))) << url;
+        EXPECT_TRUE(a.error.contains(QString::fromUtf8(named))) << url << ": " << a.error.toStdString();
+    }
+}
+
+// Eight machines store 25 records each under one name at the same moment:
+// every record arrives whole, under a name of its own.
+TEST(ServerStore, EightMachinesStoringAtOnceLoseAndMixNothing)
+{
+    filetest::TempDir dir;
+    const QString url = FreshDatabase();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<pid_t> children;
+    for (int id = 1; id <= kMachines; ++id) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string idText = std::to_string(id);
+            const std::string local = dir.File("local-" + idText + ".ini");
+            const QByteArray u = url.toUtf8();
+            execl(gSelf, gSelf, kChildFlag, u.constData(), local.c_str(), idText.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    std::printf("%d records by %d processes in %.2f s: %.0f records/s (process start and connection included)\n",
+                kMachines * kRecordsPerMachine, kMachines, seconds, kMachines * kRecordsPerMachine / seconds);
+
+    const auto store = Open(url, dir.File("reader.ini"));
+    ASSERT_TRUE(store->Offline().isEmpty()) << store->Offline().toStdString();
+    const QStringList names = store->ResultNames();
+    ASSERT_EQ(names.size(), kMachines * kRecordsPerMachine);
+    std::set<QString> unique(names.begin(), names.end());
+    EXPECT_EQ(unique.size(), names.size());
+    std::set<std::string> groups;
+    for (const QString& name : names) {
+        EXPECT_EQ(name.count('~'), name.size() - QStringLiteral("Студент").size()) << name.toStdString();
+        const StoredEntry entry = store->ReadResult(name);
+        ASSERT_TRUE(entry.decoded) << entry.error.toStdString();
+        const auto& c = entry.decoded->counters;
+        EXPECT_EQ(entry.group.toStdString(), std::to_string(c.total) + "-" + std::to_string(c.good));
+        EXPECT_EQ(entry.host, QSysInfo::machineHostName());
+        groups.insert(entry.group.toStdString());
+    }
+    EXPECT_EQ(groups.size(), static_cast<std::size_t>(kMachines * kRecordsPerMachine));
+    // the newest first: the name with the most "~" was taken last
+    EXPECT_EQ(names.front().count('~'), kMachines * kRecordsPerMachine - 1);
+}
+
+// The server stops while tests end: their records wait in the machine's file,
+// the student goes on, and the next start that reaches the server moves them,
+// once, even when a move was broken off before the local copies went.
+TEST(ServerStore, RecordsWaitLocallyWhileTheServerIsAwayAndArriveOnce)
+{
+    filetest::TempDir dir;
+    const QString url = FreshDatabase();
+    const std::string local = dir.File("local.ini");
+    {
+        const auto store = Open(url, local);
+        ASSERT_TRUE(store->Offline().isEmpty()) << store->Offline().toStdString();
+        EXPECT_EQ(store->StoreResult(QStringLiteral("Студент"), Values(9, 1, "before")), QStringLiteral("Студент"));
+        gServer->Stop();
+        EXPECT_EQ(store->StoreResult(QStringLiteral("Студент"), Values(9, 2, "away-1")), QStringLiteral("Студент"));
+        EXPECT_EQ(store->StoreResult(QStringLiteral("Гость"), Values(9, 3, "away-2")), QStringLiteral("Гость"));
+        EXPECT_FALSE(store->Offline().isEmpty());
+        EXPECT_TRUE(store->Notice().startsWith(QStringLiteral("Показаны записи этого компьютера"))) << store->Notice().toStdString();
+        EXPECT_EQ(store->Location().toStdString(), local);
+        QStringList names = store->ResultNames();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Гость"), QStringLiteral("Студент")}));
+    }
+    {
+        // a machine started while the server is away stores locally too
+        const auto store = Open(url, local);
+        EXPECT_FALSE(store->Offline().isEmpty());
+        EXPECT_EQ(store->StoreResult(QStringLiteral("Студент"), Values(9, 4, "away-3")), QStringLiteral("Студент~"));
+    }
+    QFile::copy(QString::fromStdString(local), QString::fromStdString(dir.File("copy.ini")));
+    gServer->Start();
+    {
+        const auto store = Open(url, local);
+        ASSERT_TRUE(store->Offline().isEmpty()) << store->Offline().toStdString();
+        EXPECT_EQ(store->Moved(), 3);
+        EXPECT_TRUE(IniResultStore(QString::fromStdString(local)).ResultNames().isEmpty());
+    }
+    // as if the last move had stopped before it deleted the local records
+    QFile::remove(QString::fromStdString(local));
+    QFile::copy(QString::fromStdString(dir.File("copy.ini")), QString::fromStdString(local));
+    const auto store = Open(url, local);
+    ASSERT_TRUE(store->Offline().isEmpty());
+    EXPECT_EQ(store->Moved(), 3);  // taken from the file, found on the server
+    EXPECT_TRUE(IniResultStore(QString::fromStdString(local)).ResultNames().isEmpty());
+    std::multiset<std::string> groups;
+    for (const QString& name : store->ResultNames())
+        groups.insert(store->ReadResult(name).group.toStdString());
+    EXPECT_EQ(groups, (std::multiset<std::string>{"before", "away-1", "away-2", "away-3"}));
+}
+
+// The teacher's commands on the lab's server: the table with the machine, the
+// import of a machine's file, the purge; and one line with status 2 when the
+// configuration is damaged or the server does not answer.
+TEST(ServerStore, TheTeachersCommands)
+{
+    filetest::TempDir dir;
+    const QString url = FreshDatabase();
+    const double today = NowAsDays();
+    {
+        const auto store = Open(url, dir.File("local.ini"));
+        store->StoreResult(QStringLiteral("Студент"), Values(8, 7, "ЭВМ-1", today));
+        store->StoreResult(QStringLiteral("Старый"), Values(8, 2, "ЭВМ-1", today - 30));
+    }
+    IniResultStore machine(QString::fromStdString(dir.File("machine.ini")));
+    machine.StoreResult(QStringLiteral("Студент"), Values(8, 8, "ЭВМ-2", today - 1));
+
+    Outcome o = Command(url, {"--results-import", dir.File("machine.ini")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("moved 1 records"), std::string::npos) << o.out;
+    EXPECT_TRUE(IniResultStore(QString::fromStdString(dir.File("machine.ini"))).ResultNames().isEmpty());
+
+    o = Command(url, {"--results"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string host = QSysInfo::machineHostName().toStdString();
+    std::istringstream lines(o.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 4u) << o.out;
+    EXPECT_EQ(rows[0], "name\tgroup\ttime\ttotal\tgood\tbad\tverdict\thost");
+    EXPECT_EQ(rows[1].substr(0, rows[1].find('\t', rows[1].find('\t') + 1)), "Студент\tЭВМ-2");  // moved last
+    EXPECT_EQ(rows[1].substr(rows[1].rfind('\t') + 1), host);
+
+    o = Command(url, {"--results-purge"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("deleted 1 of 3"), std::string::npos) << o.out;
+    EXPECT_EQ(Open(url, dir.File("local.ini"))->ResultNames(),
+              (QStringList{QStringLiteral("Студент~"), QStringLiteral("Студент")}));
+
+    const std::pair<QString, const char*> broken[] = {
+        {QStringLiteral("postgresql://lab:99999/results"), "Неверный адрес сервера результатов"},
+        {QStringLiteral("postgresql://ravx@/none?host=") + gServer->Folder() + QStringLiteral("/nowhere"), "недоступен"},
+        {QStringLiteral("postgresql://ravx@/no_such_database?host=") + gServer->Folder(), "недоступен"},
+    };
+    for (const auto& [address, message] : broken) {
+        o = Command(address, {"--results"});
+        EXPECT_EQ(o.status, 2) << address.toStdString();
+        EXPECT_NE(o.err.find(message), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+}
+
+}  // namespace ravx
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);  // Qt SQL loads its drivers through it
+    if (argc == 5 && std::string(argv[1]) == ravx::kChildFlag)
+        return ravx::RunChild(argv[2], argv[3], std::atoi(argv[4]));
+    ravx::gSelf = argv[0];
+    testing::InitGoogleTest(&argc, argv);
+    try {
+        ravx::servertest::TempServer server;
+        ravx::gServer = &server;
+        return RUN_ALL_TESTS();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no test server: %s\n", e.what());
+        return 1;
+    }
+}
