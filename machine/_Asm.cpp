@@ -1,6 +1,7 @@
 // Statement executor and operand evaluator, and the decoder of a statement:
 // a statement runs from its text or from its decoded form, through one
-// dispatch and one set of instructions.
+// dispatch and one set of instructions; the decoded form of a common shape
+// runs through its own handler instead (machine/_Asm_handlers.cpp).
 #include "machine/_Asm.h"
 
 #include "machine/_Asm_decoded.h"
@@ -167,6 +168,7 @@ void Decode(std::string_view statement, DecodedStatement& into)
     char* terms = into.terms;
     decodeOperand(p.op1, into.op1, terms);
     decodeOperand(p.op2, into.op2, terms);
+    into.handler = ChooseHandler(into);
 }
 
 ParsedStatement SplitStatement(std::string_view text, char (&buf)[kStatementBuffer])
@@ -230,7 +232,7 @@ struct ImpliedOperands {
 const ImpliedOperands kImplied;
 }  // namespace
 
-void Interpreter::Execute(const DecodedStatement& d)
+void Interpreter::ExecuteGeneric(const DecodedStatement& d)
 {
     m_.ErrorCode = 0;
     dispatch(d.op, d.mnemonic, d.op1, d.op2, kImplied.one, kImplied.af);

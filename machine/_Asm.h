@@ -106,8 +106,12 @@ public:
 
     // The statement read from its text: the definition of what it does.
     void Execute(std::string_view text);
-    // The same statement from its decoded form (machine/_Asm_decoded.h).
+    // The same statement from its decoded form (machine/_Asm_decoded.h),
+    // through the handler of its shape where it has one.
     void Execute(const DecodedStatement& statement);
+    // The decoded form through the generic dispatch alone, never a handler:
+    // the way the handlers are compared with.
+    void ExecuteGeneric(const DecodedStatement& statement);
     Operand Evaluate(std::string_view t, uint16_t max);
     Operand Evaluate(const DecodedOperand& o, uint16_t max);
 

@@ -1,7 +1,8 @@
 // The decoded form of a statement: what its text alone decides, worked out
 // once when the text is new, so that running the row does not read the text
-// again. Executing it does exactly what executing the text does; the text
-// path stays the definition and the tests compare the two.
+// again. Executing it does exactly what executing the text does, through the
+// handler of its shape or through the generic dispatch; the text path stays
+// the definition and the tests compare the three ways.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,73 @@ enum class Op : uint8_t {
     Or, Push, Pop, PushF, PopF, Reset, Ret, Rol, Ror, Sub, Shl, Shr, Sti, Test, Xlat, Xor,
 };
 
+// A register as a handler reaches it: the word that holds it and the part of
+// that word it is (the whole word, or the low or high byte).
+struct RegisterSlot {
+    uint16_t MachineState::*word = &MachineState::AX;
+    uint16_t mask = 0xFFFF;  // 0xFF for a byte register
+    uint8_t shift = 0;       // 8 for a high byte
+};
+
+// The common shapes of a statement, each run by a handler of its own that
+// does only that shape's work (machine/_Asm_handlers.cpp). A shape is chosen
+// only when the text leaves no error to report at decoding; every other
+// statement goes through the generic dispatch.
+enum class Handler : uint8_t {
+    Generic,
+    // register <- number, register <- register, by the width of the destination
+    MovWordImm,
+    MovWordReg,
+    MovByteImm,
+    MovByteReg,
+    // ADD and INC, SUB and DEC, AND, OR, XOR: register with a number or a register
+    AddWordImm,
+    AddWordReg,
+    AddByteImm,
+    AddByteReg,
+    SubWordImm,
+    SubWordReg,
+    SubByteImm,
+    SubByteReg,
+    AndWordImm,
+    AndWordReg,
+    AndByteImm,
+    AndByteReg,
+    OrWordImm,
+    OrWordReg,
+    OrByteImm,
+    OrByteReg,
+    XorWordImm,
+    XorWordReg,
+    XorByteImm,
+    XorByteReg,
+    // a register against a number or a register
+    CmpImm,
+    CmpReg,
+    TestImm,
+    TestReg,
+    Jmp,   // to a number
+    Jcc,   // to a number, on a condition the processor knows
+    Loop,  // to a number
+    In,    // AL from a numbered port
+    Out,   // AL to a numbered port
+    Push,  // a register
+    Pop,   // into a word register
+    Call,  // to a number
+    Ret,
+};
+
+// What the handler needs, resolved from the text.
+struct HandlerOperands {
+    Handler kind = Handler::Generic;
+    // Jcc: whether to jump for each (SF, ZF), bit SF * 2 + ZF
+    uint8_t jumpWhen = 0;
+    // the number; for the jumps and CALL the target minus one, since the
+    // driver adds one after the statement
+    uint16_t value = 0;
+    RegisterSlot dst, src;
+};
+
 // A decoded statement refers into its own buffers: it is filled in place and
 // never copied.
 struct DecodedStatement {
@@ -51,14 +119,17 @@ struct DecodedStatement {
     DecodedStatement& operator=(const DecodedStatement&) = delete;
 
     Op op = Op::Empty;
+    HandlerOperands handler;
     std::string_view mnemonic;
     DecodedOperand op1, op2;
     char text[kStatementBuffer];   // the normalised statement
     char terms[2 * kStatementBuffer];  // the bracket terms, which are not contiguous in it
 };
 
-// Decodes `statement` into `into`.
+// Decodes `statement` into `into`, its handler included.
 void Decode(std::string_view statement, DecodedStatement& into);
+// The handler of a statement whose op and operands are decoded.
+HandlerOperands ChooseHandler(const DecodedStatement& statement);
 
 // Evaluating a decoded operand: defined here so that the instructions, in
 // their own files, inline it.
