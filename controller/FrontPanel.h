@@ -100,4 +100,63 @@ struct FrontPanel {
     friend bool operator==(const FrontPanel&, const FrontPanel&) = default;
 };
 
+// What the panel's busiest labels show, as the values themselves: the
+// controller notes them at the moments its behaviour fixes, and the labels
+// are written from them only when the panel is read (a window's refresh, the
+// report, the checker, an error window), not at every step. A mark names
+// each label noted since the last writing.
+struct PanelValues {
+    enum : uint32_t {
+        kD = 1u << 0,
+        kCs = 1u << 1,
+        kS30 = 1u << 2,
+        kRet = 1u << 3,
+        kOutA = 1u << 4,
+        kOutB = 1u << 5,
+        kPsw = 1u << 6,
+        kZgOut = 1u << 7,
+        kZgOut1 = 1u << 8,
+        kSTk = 1u << 9,
+        kStg = 1u << 10,
+        kSthv = 1u << 11,
+        kRgA = 1u << 12,
+        kFifo = 1u << 13,
+        kInt = 1u << 14,
+    };
+    uint8_t D = 0;
+    bool DFloating = true;  // "ZZZZZZZZ"
+    bool CsLow = false;
+    uint8_t S30 = 0;
+    uint8_t Ret = 0xFF;
+    uint8_t OutA = 0;  // the four bits shown, low
+    uint8_t OutB = 0;
+    uint8_t Psw = 0;
+    uint8_t ZgOut = 0;
+    bool ZgOutPair = false;  // "-3" after it: the generator pair
+    uint8_t ZgOut1 = 0;
+    uint8_t STk = 0;
+    uint8_t Stg = 0;
+    uint8_t Sthv = 0;
+    uint8_t RgA = 0;
+    bool Int = true;
+    std::array<uint8_t, kFifoSize> Fifo{};
+    std::array<uint8_t, kDisplayPositions> Ozu{};
+    std::array<std::array<uint8_t, kDisplayPositions>, 2> Cells{};
+    uint32_t marks = 0;
+    uint16_t ozuMarks = 0;
+    uint32_t cellMarks = 0;  // bit 16 * row + column
+
+    void note(uint32_t mark) { marks |= mark; }
+    void noteCell(int row, int column, uint8_t code)
+    {
+        Cells[row][column] = code;
+        cellMarks |= 1u << (16 * row + column);
+    }
+    bool anyNoted() const { return (marks | ozuMarks | cellMarks) != 0; }
+    // Writes the labels noted since the last call into `p`.
+    void WriteTo(FrontPanel& p);
+
+    friend bool operator==(const PanelValues&, const PanelValues&) = default;
+};
+
 }  // namespace ravx

@@ -48,8 +48,9 @@ void TRavx::Reset()
     panel_.BDC = "1";
     panel_.DGridCols = kDisplayPositions;
     ShowOzui(255);
-    panel_.RgAC = "00";
-    panel_.STk = "00";
+    shown_.RgA = 0;
+    shown_.STk = 0;
+    shown_.note(PanelValues::kRgA | PanelValues::kSTk);
     host_.displayRamChanged();
     host_.fillDialogListEnabled(true, 0);
 }
@@ -57,7 +58,8 @@ void TRavx::Reset()
 void TRavx::setIntLine(bool level)
 {
     IntLine = level;
-    panel_.intC = level ? "1" : "0";
+    shown_.Int = level;
+    shown_.note(PanelValues::kInt);
     if (!level)
         SensorIntInService = false;
 }
@@ -88,13 +90,16 @@ PortRegister TRavx::DecodePort(uint16_t port) const
 
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
+    Sync();
     if (PortWatch)
         PortWatch(reg, true, value);
     CommandAccess = reg == PortRegister::Command;
     PortWriteActive = true;
     BusData = value;
-    panel_.CS = "0";
-    panel_.D = bin8(BusData);
+    shown_.CsLow = true;
+    shown_.D = BusData;
+    shown_.DFloating = false;
+    shown_.note(PanelValues::kCs | PanelValues::kD);
     // a display RAM write leaves an idle controller idle: the refresh reads
     // the RAM and the address afresh at every cycle
     if (CommandAccess) {
@@ -214,7 +219,8 @@ void TRavx::handleCw0()
     FifoCount = FifoWritePtr = FifoReadPtr = 0;
     setIntLine(false);
     RamAddress = 0;
-    panel_.RgAC = "00";
+    shown_.RgA = 0;
+    shown_.note(PanelValues::kRgA);
     EntryOffset = 0;
     FifoWriteEnable = true;
     DebounceCount = 0;
@@ -240,7 +246,8 @@ void TRavx::handleCw6Clears()
     ClearCountdown = 0;
     if (b & (kCw6ClearDisplay | kCw6ClearAll)) {
         RamAddress = 0;
-        panel_.RgAC = "00";
+        shown_.RgA = 0;
+        shown_.note(PanelValues::kRgA);
         EntryOffset = 0;
         Clearing = true;
         ClearCountdown = DisplayWidth();
@@ -273,8 +280,7 @@ void TRavx::handleCw6Frozen()
     const uint8_t code = ClearCode();
     OutA = code & 0xF0;
     OutB = code & 0x0F;
-    panel_.OUTAC = bin4(OutA >> 4);
-    panel_.OutBC = bin4(OutB);
+    showOutputs();
     DisplayFrozen = true;
     for (uint8_t column = 0; column < kDisplayPositions; ++column)
         DrawIndicator(column);
@@ -324,7 +330,8 @@ uint8_t TRavx::ReadPort(PortRegister reg, uint8_t al)
 {
     touched();
     CommandAccess = reg == PortRegister::Command;
-    panel_.CS = "0";
+    shown_.CsLow = true;
+    shown_.note(PanelValues::kCs);
     const uint8_t value = CommandAccess ? statusRead() : dataRead(al);
     if (PortWatch)
         PortWatch(reg, false, value);
@@ -336,7 +343,7 @@ uint8_t TRavx::statusRead()
     const uint8_t s = StatusByte();
     UnderrunFlag = false;
     ShowStatus();
-    panel_.D = bin8(s);
+    showBus(s);
     showRga();
     UpdateFifoWriteEnable();
     return s;
@@ -373,7 +380,7 @@ uint8_t TRavx::dataRead(uint8_t al)
             SensorWriteReenable = true;
         } else if (FifoCount > 0) {
             --FifoCount;
-            panel_.STk = hex2(FifoCount);
+            showFifoCount();
             if (FifoCount == 0)
                 setIntLine(false);
         }
@@ -383,7 +390,7 @@ uint8_t TRavx::dataRead(uint8_t al)
         if (RamAddress > 15 || (ReadFifo && ModeSensor && RamAddress > 7))
             RamAddress = 0;
     }
-    panel_.D = bin8(result);
+    showBus(result);
     // A read that found the FIFO empty delivered nothing, so nothing passes
     // the code generator either: AL keeps its value.
     if (CodeGeneratorOn && !underrun) {

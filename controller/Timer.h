@@ -24,7 +24,39 @@ public:
     TRavx(const TRavx&) = delete;
     TRavx& operator=(const TRavx&) = delete;
 
-    const RavxState& State() const { return *this; }
+    // The state with every owed cycle worked (see Clock).
+    const RavxState& State()
+    {
+        Sync();
+        return *this;
+    }
+    // The front panel with every label written: the windows, the report and
+    // the checker read it here.
+    const FrontPanel& Panel()
+    {
+        Sync();
+        if (shown_.anyNoted())
+            shown_.WriteTo(panel_);
+        return panel_;
+    }
+    // The same for a change from outside: the settings, the student's hands.
+    FrontPanel& EditPanel()
+    {
+        Panel();
+        idleIn_ = 0;
+        return panel_;
+    }
+    // What the labels written last were made from, with the marks of those
+    // still to write: saved and restored with the panel.
+    const PanelValues& Shown() const { return shown_; }
+    void SetShown(const PanelValues& shown)
+    {
+        owed_ = 0;
+        shown_ = shown;
+    }
+    // Works the cycles owed (see Clock). Everything that reads or changes the
+    // controller does so first; the step driver at the end of every run.
+    void Sync();
 
     // ---- the processor's side (IN, OUT, RESET, INTCALL) -------------------
     PortRegister DecodePort(uint16_t port) const override;
@@ -48,7 +80,8 @@ public:
     // matrix, run the cycle and move the scan on by one position. `epoch`
     // names a stretch in which nothing but the statements ran (the step
     // driver's count, never 0): while the controller stays idle within it,
-    // the cycle only moves the scan on and refreshes the display and status.
+    // a cycle would only move the scan on and refresh the display and the
+    // status, so it is only counted as owed, and worked by Sync.
     void Clock(uint64_t epoch = 0);
     // The controller's share of the reset command.
     void ResetCommand();
@@ -116,6 +149,7 @@ public:
 private:
     void handsMoved()
     {
+        Sync();
         ++HandsVersion;
         idleIn_ = 0;
     }
@@ -123,6 +157,7 @@ private:
     // and the pins and the FIFO marks want setting again.
     void touched()
     {
+        Sync();
         idleIn_ = 0;
         pinsMoved_ = fifoMarksMoved_ = true;
     }
@@ -150,6 +185,32 @@ private:
     // nothing but what the scan position selects.
     bool idle() const;
     void idleClock();
+    // An idle cycle's display refresh alone.
+    void idleRefresh();
+    void moveScan();
+    // the label values
+    void showOutputs()
+    {
+        shown_.OutA = static_cast<uint8_t>(OutA >> 4);
+        shown_.OutB = static_cast<uint8_t>(OutB & 0x0F);
+        shown_.note(PanelValues::kOutA | PanelValues::kOutB);
+    }
+    void showBus(uint8_t value)
+    {
+        shown_.D = value;
+        shown_.DFloating = false;
+        shown_.note(PanelValues::kD);
+    }
+    void showFifoCount()
+    {
+        shown_.STk = FifoCount;
+        shown_.note(PanelValues::kSTk);
+    }
+    void showWritePointer()
+    {
+        shown_.Stg = FifoWritePtr;
+        shown_.note(PanelValues::kStg);
+    }
     void reportError(uint8_t code);
     // the input half of the cycle (Timer_input.cpp)
     void CountKeys();
@@ -173,6 +234,11 @@ private:
     // its statement sets, since they last ran.
     bool pinsMoved_ = true;
     bool fifoMarksMoved_ = true;
+    // Idle cycles counted but not yet worked, and whether a step is between
+    // its start and its cycle.
+    uint32_t owed_ = 0;
+    bool midStep_ = false;
+    PanelValues shown_;
     std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -96,10 +96,10 @@ void TRavx::StoreKey()
         const uint8_t slot = FifoWritePtr & 7;
         ++FifoWritePtr;
         ++FifoCount;
-        panel_.STk = hex2(FifoCount);
+        showFifoCount();
         if (FifoWritePtr >= kFifoSize)
             FifoWritePtr = 0;
-        panel_.Stg = hex2(FifoWritePtr);
+        showWritePointer();
         if (FifoCount > 7)
             ShowStatus();
 
@@ -131,7 +131,7 @@ void TRavx::SensorScan()
         const int add = row == 0 ? ByteBits(static_cast<uint8_t>(diff)) : diff != 0;
         // the count field of the status holds at most 8
         FifoCount = static_cast<uint8_t>(FifoCount + add > kFifoSize ? kFifoSize : FifoCount + add);
-        panel_.STk = hex2(FifoCount);
+        showFifoCount();
         SensorRam[row] = ReturnLines;
         MOZUFill();
     }
@@ -159,16 +159,17 @@ void TRavx::TakeStrobe()
             return;
         }
         value = static_cast<uint8_t>(n.value);
-        panel_.RetC = bin8(value);
+        shown_.Ret = value;
+        shown_.note(PanelValues::kRet);
     } else {
         value = ReturnLines;
     }
     SensorRam[FifoWritePtr & 7] = value;
     ++FifoCount;
-    panel_.STk = hex2(FifoCount);
+    showFifoCount();
     StrobePending = false;
     FifoWritePtr = (FifoWritePtr + 1) & 7;
-    panel_.Stg = hex2(FifoWritePtr);
+    showWritePointer();
     MOZUFill();
 }
 

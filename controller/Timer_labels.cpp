@@ -22,12 +22,74 @@ Label addressWordText(bool autoIncrement, uint8_t ramAddress)
 }
 }  // namespace
 
+void PanelValues::WriteTo(FrontPanel& p)
+{
+    const uint32_t m = marks;
+    if (m & kD)
+        p.D = DFloating ? TextWord("ZZZZZZZZ") : bin8(D);
+    if (m & kCs)
+        p.CS = CsLow ? "0" : "1";
+    if (m & kS30)
+        p.S30C = bin4(S30);
+    if (m & kRet)
+        p.RetC = bin8(Ret);
+    if (m & kOutA)
+        p.OUTAC = bin4(OutA);
+    if (m & kOutB)
+        p.OutBC = bin4(OutB);
+    if (m & kPsw)
+        p.PSWLab = bin8(Psw);
+    if (m & kZgOut) {
+        p.ZGOutL = bin8(ZgOut);
+        if (ZgOutPair)
+            p.ZGOutL.append("-3");
+    }
+    if (m & kZgOut1) {
+        p.ZGOutL1 = bin8(ZgOut1);
+        p.ZGOutL1.append("-4");
+    }
+    if (m & kSTk)
+        p.STk = hex2(STk);
+    if (m & kStg)
+        p.Stg = hex2(Stg);
+    if (m & kSthv)
+        p.Sthv = hex2(Sthv);
+    if (m & kRgA)
+        p.RgAC = hex2(RgA);
+    if (m & kInt)
+        p.intC = Int ? "1" : "0";
+    if (m & kFifo) {
+        for (unsigned n = 0; n < kFifoSize; ++n) {
+            Label t = dec(n).view();
+            t.append(" ");
+            t.append(oct3(Fifo[n]).view());
+            t.append(":");
+            t.append(hex2(Fifo[n]).view());
+            p.Mozu[n] = t;
+        }
+    }
+    for (unsigned i = 0; i < kDisplayPositions; ++i)
+        if (ozuMarks & (1u << i))
+            p.Ozu[i] = hex2(i) + TextWord(": ") + oct3(Ozu[i]);
+    for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < kDisplayPositions; ++c)
+            if (cellMarks & (1u << (16 * row + c)))
+                p.Indicator[row][c] = SegmentCell(Cells[row][c]);
+    marks = 0;
+    ozuMarks = 0;
+    cellMarks = 0;
+}
+
 void TRavx::showCwLab(int n) { panel_.CWLab = kCwLabTexts[n]; }
 
 // ^BD is low while both halves are blanked.
 void TRavx::updateBd() { panel_.BDC = BlankA && BlankB ? "0" : "1"; }
 
-void TRavx::showRga() { panel_.RgAC = hex2(RamAddress); }
+void TRavx::showRga()
+{
+    shown_.RgA = RamAddress;
+    shown_.note(PanelValues::kRgA);
+}
 
 void TRavx::showFifoMarks()
 {
@@ -44,7 +106,8 @@ void TRavx::ShowStatus()
     else
         bits |= static_cast<uint8_t>((ModeRollover && SpecialErrorMode && ErrorFlag) << 6 | (FifoCount >= 8) << 5 |
                                      UnderrunFlag << 4 | (FifoCount & 0x0F));
-    panel_.PSWLab = bin8(bits);
+    shown_.Psw = bits;
+    shown_.note(PanelValues::kPsw);
 }
 
 void TRavx::SetCW(int n)
@@ -148,25 +211,20 @@ void TRavx::SetCW7()
 
 void TRavx::MOZUFill()
 {
-    for (int n = 0; n < kFifoSize; ++n) {
-        Label t = dec(static_cast<unsigned>(n)).view();
-        t.append(" ");
-        t.append(oct3(SensorRam[n]).view());
-        t.append(":");
-        t.append(hex2(SensorRam[n]).view());
-        panel_.Mozu[n] = t;
-    }
+    shown_.Fifo = SensorRam;
+    shown_.note(PanelValues::kFifo);
     showFifoMarks();
 }
 
 void TRavx::ShowOzui(uint8_t position)
 {
-    auto show = [this](unsigned i) { panel_.Ozu[i] = hex2(i) + TextWord(": ") + oct3(DisplayRam[i]); };
     if (position == 255) {
-        for (unsigned i = 0; i < kDisplayPositions; ++i)
-            show(i);
+        shown_.Ozu = DisplayRam;
+        shown_.ozuMarks = 0xFFFF;
     } else {
-        show(position & 0x0Fu);
+        const unsigned i = position & 0x0Fu;
+        shown_.Ozu[i] = DisplayRam[i];
+        shown_.ozuMarks |= static_cast<uint16_t>(1u << i);
     }
 }
 
@@ -175,10 +233,10 @@ void TRavx::ShowDisplayRamOnIndicators()
     for (int c = 0; c < kDisplayPositions; ++c) {
         const uint8_t e = DisplayRam[c];
         if (ConnectedGenerator == 3) {
-            panel_.Indicator[0][c] = SegmentCell(e >> 4);
-            panel_.Indicator[1][c] = SegmentCell(e & 0x0F);
+            shown_.noteCell(0, c, static_cast<uint8_t>(e >> 4));
+            shown_.noteCell(1, c, static_cast<uint8_t>(e & 0x0F));
         } else {
-            panel_.Indicator[0][c] = SegmentCell(e);
+            shown_.noteCell(0, c, e);
         }
     }
 }

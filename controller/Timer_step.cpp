@@ -11,13 +11,24 @@ namespace ravx {
 
 void TRavx::BeginStep(uint64_t epoch)
 {
+    midStep_ = true;
     // The full mark of the status comes down here and back with the cycle:
-    // an error window within the step sees it down.
-    if (idleIn(epoch) && !pinsMoved_ && panel_.PSWLab.at(2) != '1')
+    // an error window within the step sees it down. An idle controller whose
+    // pins nothing moved has nothing else to put back; while cycles are owed
+    // the mark is put right when they are worked.
+    if (idleIn(epoch) && !pinsMoved_) {
+        if (owed_ == 0 && (shown_.Psw & kStatusFull)) {
+            shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
+            shown_.note(PanelValues::kPsw);
+        }
         return;
+    }
+    Sync();
     pinsMoved_ = false;
     // the pins go back to rest
-    panel_.CS = "1";
+    shown_.CsLow = false;
+    shown_.DFloating = true;
+    shown_.note(PanelValues::kCs | PanelValues::kD);
     panel_.CWLabVisible = false;
     if (CodeGeneratorOn)
         panel_.KodL = "ZZZZZZZZ";
@@ -25,39 +36,79 @@ void TRavx::BeginStep(uint64_t epoch)
         DisplayFrozen = false;
         updateBd();
     }
-    panel_.D = "ZZZZZZZZ";
     // marks that only last one step
     if (ModeSensor)
         panel_.C[7] = "  .";
     if (!Clearing)
         panel_.C[6].setAt(5, '.');
-    if (panel_.PSWLab.at(2) == '1')
-        panel_.PSWLab.setAt(2, '0');
+    if (shown_.Psw & kStatusFull) {
+        shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
+        shown_.note(PanelValues::kPsw);
+    }
 }
 
 void TRavx::EndStatement(uint64_t epoch)
 {
     if (idleIn(epoch) && !fifoMarksMoved_)
         return;
+    Sync();
     fifoMarksMoved_ = false;
-    panel_.Sthv = hex2(FifoReadPtr);
+    shown_.Sthv = FifoReadPtr;
+    shown_.note(PanelValues::kSthv);
     showFifoMarks();
 }
 
 void TRavx::Clock(uint64_t epoch)
 {
     if (idleIn(epoch)) {
-        idleClock();
-    } else {
-        sampleReturnLines();
-        Tick();
-        pinsMoved_ = fifoMarksMoved_ = true;
-        // The cycle just run left the state where the next one only moves on.
-        idleIn_ = epoch != 0 && idle() ? epoch : 0;
+        // owed: worked when anything reads or changes the controller
+        ++owed_;
+        midStep_ = false;
+        return;
     }
+    Sync();
+    midStep_ = false;
+    sampleReturnLines();
+    Tick();
+    pinsMoved_ = fifoMarksMoved_ = true;
+    // The cycle just run left the state where the next one only moves on.
+    idleIn_ = epoch != 0 && idle() ? epoch : 0;
+    moveScan();
+}
+
+void TRavx::moveScan()
+{
     ScanCounter = static_cast<uint16_t>(ScanCounter + kScanStep);
     if (ScanCounter >= kScanWrap)
         ScanCounter = 0;
+}
+
+// The idle cycles owed, worked now. Idle, a cycle changes nothing but what
+// the scan position selects, and the scan comes back to a position after 16
+// cycles: the last 16 of a longer stretch leave everything as the whole
+// stretch would.
+void TRavx::Sync()
+{
+    if (owed_ == 0)
+        return;
+    constexpr uint32_t kPeriod = kScanWrap / kScanStep;
+    const uint32_t n = owed_;
+    owed_ = 0;
+    const uint32_t worked = n < kPeriod ? n : kPeriod;
+    ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) * kScanStep) % kScanWrap);
+    // what a cycle leaves in the labels and the status, the last one sets
+    // again: before it only the indicator columns need drawing
+    for (uint32_t i = 1; i < worked; ++i) {
+        idleRefresh();
+        moveScan();
+    }
+    idleClock();
+    moveScan();
+    // within a step the full mark stays down until the step's own cycle
+    if (midStep_ && (shown_.Psw & kStatusFull)) {
+        shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
+        shown_.note(PanelValues::kPsw);
+    }
 }
 
 bool TRavx::idle() const
@@ -66,7 +117,7 @@ bool TRavx::idle() const
         return false;
     // what sampling a released row gives: a key let go within the cycle
     // (auto-release) was still sampled down
-    if (ReturnLines != 0xFF || SingleKey || MultiKey || panel_.RetC.view() != "11111111")
+    if (ReturnLines != 0xFF || SingleKey || MultiKey || shown_.Ret != 0xFF)
         return false;
     for (const auto& row : panel_.Matrix) {
         uint64_t cells;
@@ -86,18 +137,26 @@ bool TRavx::idle() const
 void TRavx::idleClock()
 {
     const uint8_t scan = ScanValue();
-    panel_.S30C = bin4(DecodedScan ? static_cast<uint8_t>(~scan) : scan);
+    shown_.S30 = static_cast<uint8_t>((DecodedScan ? ~scan : scan) & 0x0F);
+    shown_.note(PanelValues::kS30);
     panel_.MatrixSelectedRow = SampledRow(scan);
+    idleRefresh();
+    ShowStatus();
+}
+
+void TRavx::idleRefresh()
+{
+    const uint8_t scan = ScanValue();
     ScanRow = ScanRowOf(scan, DecodedScan);
     DisplayPos = !Display16 || DecodedScan ? ScanRow : scan;
     RefreshDisplayPosition();
-    ShowStatus();
 }
 
 void TRavx::sampleReturnLines()
 {
     const uint8_t scan = ScanValue();
-    panel_.S30C = bin4(DecodedScan ? static_cast<uint8_t>(~scan) : scan);
+    shown_.S30 = static_cast<uint8_t>((DecodedScan ? ~scan : scan) & 0x0F);
+    shown_.note(PanelValues::kS30);
     const int row = SampledRow(scan);
     if (!ModeStrobed)
         panel_.MatrixSelectedRow = row;
@@ -115,7 +174,8 @@ void TRavx::sampleReturnLines()
                 r |= static_cast<uint8_t>(0x80u >> c);
     }
     ReturnLines = ModeSensor ? static_cast<uint8_t>(~r) : r;
-    panel_.RetC = bin8(r);
+    shown_.Ret = r;
+    shown_.note(PanelValues::kRet);
 }
 
 void TRavx::ResetCommand()
@@ -123,8 +183,9 @@ void TRavx::ResetCommand()
     touched();
     host_.fillDialogListEnabled(true, 0);  // ends the segment entry mode
     panel_.IncLab = "";
-    panel_.Sthv = "00";
-    panel_.Stg = "00";
+    shown_.Sthv = 0;
+    shown_.Stg = 0;
+    shown_.note(PanelValues::kSthv | PanelValues::kStg);
     panel_.Label20 = "0";
     panel_.SevenVisible = true;
     panel_.FourVisible = false;
@@ -138,14 +199,16 @@ void TRavx::ResetCommand()
     panel_.MatrixRows = 8;
     panel_.MatrixVisible = true;
     panel_.STRInpVisible = false;
-    panel_.D = "ZZZZZZZZ";
-    panel_.CS = "1";
+    shown_.DFloating = true;
+    shown_.CsLow = false;
+    shown_.note(PanelValues::kD | PanelValues::kCs);
 
     Reset();
     // the modifier boxes left captioned "^STB" or disabled by strobed input
     // or the sensor matrix follow the mode the controller is back in
     reshapePanel();
-    panel_.S30C = "0000";
+    shown_.S30 = 0;
+    shown_.note(PanelValues::kS30);
     panel_.MatrixSelectedRow = 0;
     for (auto& row : panel_.Matrix)
         row.fill('1');

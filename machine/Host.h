@@ -11,11 +11,15 @@ public:
     virtual ~Host() = default;
     // Shows the error window for the code; returns when it has been closed.
     virtual void reportError(uint8_t code) = 0;
-    // Processes pending window events; called at the start of every step.
+    // Processes pending window events; called at the start of a step.
     // Returns whether it ran anything that may have changed more than the
     // controller's inputs (the application's windows can edit the program):
     // the step driver then compares the rows with their texts again.
     virtual bool processEvents() { return false; }
+    // How many steps of an automatic run may begin, counting the one that
+    // begins now, before processEvents is called again (at least 1; the
+    // default looks at every step).
+    virtual uint64_t eventSpan() { return 1; }
     // The system's default beep (built-in procedure BEEP).
     virtual void beep() {}
     // The stack, the data RAM or the display RAM changed: open views repaint.

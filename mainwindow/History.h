@@ -51,6 +51,7 @@ struct StateSnapshot {
     MachineState m;
     RavxState controller;
     FrontPanel panel;
+    PanelValues shown;
     std::mt19937 random;
 };
 
@@ -85,6 +86,11 @@ public:
         }
     }
     void AfterStep() { ++steps_; }
+    // Steps that can be made before BeforeStep takes the next checkpoint.
+    uint64_t StepsToCheckpoint() const
+    {
+        return checkpoints_.empty() ? 1 : kCheckpointInterval - steps_ % kCheckpointInterval;
+    }
 
     // The checkpoint to replay from for the state before step `target`
     // (0-based count of steps since the history began), and the hands'

@@ -412,9 +412,9 @@ std::string SuggestedReportName(ReportFile file, const std::string& dialogName)
     return folder + name + "." + std::string(ReportDialogFor(file).defaultExtension);
 }
 
-ReportSources ReportSourcesOf(const Simulator& sim)
+ReportSources ReportSourcesOf(Simulator& sim)
 {
-    return ReportSources{sim.program, sim.panel, sim.ravx.State(), sim.m};
+    return ReportSources{sim.program, sim.Panel(), sim.ravx.State(), sim.m};
 }
 
 std::string ProgramListing(const Program& program, const ReportOptions& options)

@@ -90,7 +90,7 @@ struct ReportSources {
     const RavxState& controller;
     const MachineState& machine;
 };
-ReportSources ReportSourcesOf(const Simulator& sim);
+ReportSources ReportSourcesOf(Simulator& sim);
 
 // The bytes of each file, lines ended by CR LF.
 std::string ProgramListing(const Program& program, const ReportOptions& options);

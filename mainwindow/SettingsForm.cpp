@@ -18,7 +18,7 @@ void SelectListsForPort(Settings& settings, uint16_t port)
 
 std::string PortText(int group, int machine) { return hex2(PortNumber(group, machine)).str(); }
 
-SettingsForm ShowSettings(const Simulator& sim)
+SettingsForm ShowSettings(Simulator& sim)
 {
     SettingsForm f;
     f.Group = sim.settings.Group == kNoSelection ? 1 : sim.settings.Group;
@@ -26,9 +26,9 @@ SettingsForm ShowSettings(const Simulator& sim)
     f.Address = hex4(sim.m.InterruptAddress).str().substr(1);
     f.Generator = sim.ravx.ConnectedGenerator;
     f.CodeGenerator = sim.ravx.CodeGeneratorOn;
-    f.AutoRelease = sim.panel.AutoRelease;
+    f.AutoRelease = sim.Panel().AutoRelease;
     f.ShiftMode = sim.settings.ShiftMode;
-    f.OctalStrobe = sim.panel.OctalStrobe;
+    f.OctalStrobe = sim.Panel().OctalStrobe;
     f.MouseFocus = sim.settings.MouseFocus;
     f.Registers = sim.settings.Registers;
     return f;
@@ -66,19 +66,19 @@ SettingsResult ApplySettings(Simulator& sim, const SettingsForm& f)
     sim.settings.Machine = f.Machine;
     sim.ravx.ApplyGeneratorSettings(f.Generator, f.CodeGenerator);
     sim.settings.Registers = f.Registers;
-    sim.panel.OctalStrobe = f.OctalStrobe;
+    sim.EditPanel().OctalStrobe = f.OctalStrobe;
     sim.settings.ShiftMode = f.ShiftMode;
     // these two took effect as they were clicked; the form carries them for
     // callers without a dialog (the runner)
-    sim.panel.AutoRelease = f.AutoRelease;
+    sim.EditPanel().AutoRelease = f.AutoRelease;
     sim.settings.MouseFocus = f.MouseFocus;
 
     if (sim.ravx.ModeStrobed) {
         // the strobe comes from the octal box or from the one-row matrix
-        sim.panel.STRInpVisible = f.OctalStrobe;
-        sim.panel.MatrixVisible = !f.OctalStrobe;
+        sim.EditPanel().STRInpVisible = f.OctalStrobe;
+        sim.EditPanel().MatrixVisible = !f.OctalStrobe;
         if (!f.OctalStrobe)
-            sim.panel.MatrixRows = 1;
+            sim.EditPanel().MatrixRows = 1;
     }
     return SettingsResult::Applied;
 }

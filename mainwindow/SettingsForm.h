@@ -28,7 +28,7 @@ struct SettingsForm {
 
 // The dialog's fields when it is shown: empty lists select "1", the address
 // shows its last three hexadecimal digits, the rest their current values.
-SettingsForm ShowSettings(const Simulator& sim);
+SettingsForm ShowSettings(Simulator& sim);
 // The text of the read-only port field: two hexadecimal digits.
 std::string PortText(int group, int machine);
 // A key typed into the address field: upper-cased, or refused (nullopt)

@@ -1,5 +1,6 @@
 #include "mainwindow/Simulator.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/_Asm_text.h"
@@ -46,16 +47,17 @@ std::string RegisterText(const MachineState& m, PanelRegister r, RegisterMode mo
     return t;
 }
 
-Simulator::Simulator(Host& host) : relay_(host), ravx(m, panel, relay_), interp(m, ravx, relay_), host_(host)
+Simulator::Simulator(Host& host) : relay_(host), ravx(m, panel_, relay_), interp(m, ravx, relay_), host_(host)
 {
+    relay_.controller = &ravx;
     initialise();
 }
 
 void Simulator::initialise()
 {
     // settings at start: octal strobe input on, no generator, no code generator
-    panel.OctalStrobe = true;
-    panel.NumZGL = "Номер знакогенератора:0";
+    panel_.OctalStrobe = true;
+    panel_.NumZGL = "Номер знакогенератора:0";
     ravx.ConnectedGenerator = 0;
     ravx.CodeGeneratorOn = false;
     m.InterruptAddress = kDefaultInterruptAddress;
@@ -64,14 +66,14 @@ void Simulator::initialise()
     ravx.Zg3.fill(0);
     ravx.Zg4.fill(0);
     ravx.Kg.fill(0);
-    panel.DGridRows = 1;
+    panel_.DGridRows = 1;
     ResetKey();
     ravx.PortBase = kInitialPortBase;  // replaced by the settings dialog at the first showing
     m.SP = kStackEmpty;
     m.IF = true;
     m.RefreshFlags();
     program.ClearBreakpoints();
-    for (auto& row : panel.Matrix)
+    for (auto& row : panel_.Matrix)
         row.fill('1');
 }
 
@@ -98,16 +100,19 @@ const DecodedStatement& EmptyStatement()
 bool Simulator::Step()
 {
     ++relay_.epoch;  // the caller may have changed the program since the last step
-    return step();
+    const bool ok = step();
+    ravx.Sync();
+    return ok;
 }
 
 bool Simulator::step()
 {
+    ++stepCount_;
     relay_.processEvents();
     if (!historyOn_)
         return stepBody();
     history_.BeforeStep(
-        ravx.HandsVersion, [this] { return PanelInputs::Of(panel, ravx); }, [this] { return snapshot(); });
+        ravx.HandsVersion, [this] { return PanelInputs::Of(panel_, ravx); }, [this] { return snapshot(); });
     const bool ok = stepBody();
     history_.AfterStep();
     return ok;
@@ -119,11 +124,10 @@ bool Simulator::stepBody()
     const bool interrupt = m.IF && ravx.InterruptRequested();
     lastRow_ = m.IP;
     lastInterrupt_ = interrupt;
-    lastStatement_ = interrupt ? std::string_view("INTCALL") : program.StatementAt(m.IP);
     if (decodedOn_)
         interp.Execute(interrupt ? IntCallStatement() : decodedRow(m.IP));
     else
-        interp.Execute(lastStatement_);
+        interp.Execute(LastStatement());
     ravx.EndStatement(relay_.epoch);
     if (m.ErrorCode != 0)
         return false;
@@ -181,33 +185,95 @@ const DecodedStatement& Simulator::decodedRow(uint16_t address)
 
 RunStop Simulator::Run(uint64_t maxSteps, uint64_t* steps, const std::function<bool()>& afterStep, int targetRow)
 {
+    RunUntil until;
+    until.maxSteps = maxSteps;
+    until.targetRow = targetRow;
+    return run(until, steps, afterStep ? &afterStep : nullptr);
+}
+
+RunStop Simulator::Run(const RunUntil& until, uint64_t* steps) { return run(until, steps, nullptr); }
+
+void Simulator::markStops(int targetRow)
+{
+    for (int r = 0; r < kProgramRows; ++r)
+        stops_[r] = static_cast<uint8_t>((program.BreakpointAt(static_cast<uint16_t>(r)) ? kBreakpointMark : 0) |
+                                         (r == targetRow ? kTargetMark : 0));
+}
+
+RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep)
+{
     uint64_t n = 0;
     RunStop why = RunStop::Steps;
     runFlag_ = true;
     ++relay_.epoch;
-    while (n < maxSteps) {
-        const bool ok = step();
-        ++n;
-        if (afterStep && afterStep())
-            ++relay_.epoch;  // window events ran
-        if (!ok) {
-            why = RunStop::Error;
-            break;
+    markStops(until.targetRow);
+    uint64_t marked = relay_.epoch;
+    const uint16_t target = static_cast<uint16_t>(until.targetRow);
+    const bool targetBeyond = until.targetRow >= kProgramRows;
+    uint64_t reported = relay_.reported;
+    while (n < until.maxSteps) {
+        // A batch: the first step looks at the host's events and writes the
+        // history's checkpoint and the hands; the rest run back to back until
+        // the host wants to look again, a checkpoint is due, or anything
+        // outside the core ran (an error window).
+        ++stepCount_;
+        relay_.processEvents();
+        uint64_t span = afterStep ? 1 : relay_.eventSpan();
+        if (historyOn_) {
+            history_.BeforeStep(
+                ravx.HandsVersion, [this] { return PanelInputs::Of(panel_, ravx); }, [this] { return snapshot(); });
+            span = std::min(span, history_.StepsToCheckpoint());
         }
-        if (program.BreakpointAt(m.IP)) {
-            why = RunStop::Breakpoint;
-            break;
+        span = std::min(std::max<uint64_t>(span, 1), until.maxSteps - n);
+        const uint64_t epoch = relay_.epoch;
+        if (marked != epoch) {
+            markStops(until.targetRow);  // breakpoints may have been set meanwhile
+            marked = epoch;
         }
-        if (targetRow >= 0 && m.IP == targetRow) {
-            why = RunStop::Target;
-            break;
-        }
-        if (!runFlag_) {
-            why = RunStop::Stopped;
-            break;
+        for (uint64_t i = 1;; ++i) {
+            const bool ok = stepBody();
+            ++n;
+            if (historyOn_)
+                history_.AfterStep();
+            if (afterStep) {
+                ravx.Sync();  // the caller reads the controller
+                if ((*afterStep)())
+                    ++relay_.epoch;  // window events ran
+            }
+            if (relay_.epoch != marked) {
+                markStops(until.targetRow);
+                marked = relay_.epoch;
+            }
+            if (!ok) {
+                why = RunStop::Error;
+                goto end;
+            }
+            const uint16_t ip = m.IP;
+            const uint8_t mark = ip < kProgramRows ? stops_[ip] : (targetBeyond && ip == target ? kTargetMark : 0);
+            if (mark != 0) {
+                why = mark & kBreakpointMark ? RunStop::Breakpoint : RunStop::Target;
+                goto end;
+            }
+            if (!runFlag_) {
+                why = RunStop::Stopped;
+                goto end;
+            }
+            if (until.interruptEntry && lastInterrupt_) {
+                why = RunStop::Interrupt;
+                goto end;
+            }
+            if (until.errorWindow && relay_.reported != reported) {
+                why = RunStop::Reported;
+                goto end;
+            }
+            if (i == span || relay_.epoch != epoch || n == until.maxSteps)
+                break;
+            ++stepCount_;
         }
     }
+end:
     runFlag_ = false;
+    ravx.Sync();
     if (steps)
         *steps = n;
     return why;
@@ -221,13 +287,18 @@ void Simulator::ResetKey()
     history_.Clear();
 }
 
-StateSnapshot Simulator::snapshot() const { return {m, ravx.State(), panel, ravx.Random()}; }
+StateSnapshot Simulator::snapshot()
+{
+    ravx.Sync();
+    return {m, ravx.State(), panel_, ravx.Shown(), ravx.Random()};
+}
 
 void Simulator::restore(const StateSnapshot& s)
 {
     m = s.m;
     static_cast<RavxState&>(ravx) = s.controller;
-    panel = s.panel;
+    panel_ = s.panel;
+    ravx.SetShown(s.shown);
     ravx.SetRandom(s.random);
 }
 
@@ -240,7 +311,8 @@ bool Simulator::StepBack()
     const History::Replay replay = history_.ReplayTo(target);
     if (!replay.from)
         return false;
-    const PanelInputs hands = PanelInputs::Of(panel, ravx);
+    ravx.Sync();
+    const PanelInputs hands = PanelInputs::Of(panel_, ravx);
     // an error window once shown stays counted: the teacher's checksum reads
     // the counter, and a step back must not take a shown error away
     const uint16_t counted = m.ErrorCounter;
@@ -251,13 +323,15 @@ bool Simulator::StepBack()
     std::size_t next = 0;
     for (uint64_t s = replay.fromStep; s < target; ++s) {
         while (next < replay.changes.size() && replay.changes[next].first == s) {
-            replay.changes[next++].second.ApplyTo(panel, ravx);
+            ravx.Sync();
+            replay.changes[next++].second.ApplyTo(panel_, ravx);
             ++relay_.epoch;
         }
         stepBody();
     }
     relay_.muted = false;
-    hands.ApplyTo(panel, ravx);
+    ravx.Sync();
+    hands.ApplyTo(panel_, ravx);
     m.ErrorCounter = counted;
     history_.TruncateTo(target, hands, ravx.HandsVersion);
     return true;

@@ -18,7 +18,16 @@
 
 namespace ravx {
 
-enum class RunStop { Steps, Breakpoint, Error, Stopped, Target };
+enum class RunStop { Steps, Breakpoint, Error, Stopped, Target, Interrupt, Reported };
+
+// Where an automatic run stops besides a breakpoint, a failed step and the
+// run flag (see Simulator::Run).
+struct RunUntil {
+    uint64_t maxSteps = UINT64_MAX;
+    int targetRow = -1;             // IP reaches this row
+    bool interruptEntry = false;    // a step entered an interrupt through INT
+    bool errorWindow = false;       // a step showed an error window and went on
+};
 
 enum class PanelRegister { AX, BX, CX, DX, DI, SI, SP, IP };
 // The text of a register's value label ("1234 064 AL" in octal mode).
@@ -33,20 +42,30 @@ public:
     // Moves on whenever code outside the core may have run: the decoded rows
     // checked against their texts in an earlier epoch are checked again.
     uint64_t epoch = 1;  // never wraps
+    // Error windows shown.
+    uint64_t reported = 0;
+    // The controller, brought up to date before the front end looks at it.
+    TRavx* controller = nullptr;
     void reportError(uint8_t code) override
     {
         if (!muted) {
+            controller->Panel();  // what the window's owner shows behind it
+            ++reported;
             to_.reportError(code);  // a modal window: the program can be edited meanwhile
             ++epoch;
         }
     }
     bool processEvents() override
     {
-        if (muted || !to_.processEvents())
+        if (muted)
+            return false;
+        controller->Panel();  // windows may paint
+        if (!to_.processEvents())
             return false;
         ++epoch;
         return true;
     }
+    uint64_t eventSpan() override { return muted ? UINT64_MAX : to_.eventSpan(); }
     void beep() override
     {
         if (!muted)
@@ -99,8 +118,14 @@ public:
     // (window events), which the run then takes into account. With
     // `targetRow` (0 and up) the run also stops when IP reaches that row
     // ("Выполнить до курсора").
+    // Between looks at the host's events (Host::eventSpan) and history
+    // checkpoints, the steps run back to back.
     RunStop Run(uint64_t maxSteps, uint64_t* steps = nullptr, const std::function<bool()>& afterStep = {},
                 int targetRow = -1);
+    // The same without a call after every step, with the further stops of
+    // `until` (a stop at an interrupt entry or an error window comes after
+    // the step that made it).
+    RunStop Run(const RunUntil& until, uint64_t* steps = nullptr);
     // The reset command of the main window.
     void ResetKey();
     // Stops a running automatic run at the end of its current step (Esc).
@@ -130,10 +155,22 @@ public:
     // The row at IP when the last step began, and the text it executed
     // (that row's statement, or "INTCALL"); valid until the program changes.
     uint16_t LastRow() const { return lastRow_; }
-    std::string_view LastStatement() const { return lastStatement_; }
+    std::string_view LastStatement() const
+    {
+        return lastInterrupt_ ? std::string_view("INTCALL") : program.StatementAt(lastRow_);
+    }
     // Whether the last step was an interrupt entry through the INT line (a
     // row whose text is "INTCALL" is not one).
     bool LastStepEnteredInterrupt() const { return lastInterrupt_; }
+    // Steps begun since the simulator was made (a step back's replay not
+    // counted), and the error windows shown.
+    uint64_t StepCount() const { return stepCount_; }
+    uint64_t ErrorWindows() const { return relay_.reported; }
+
+    // The front panel as the windows show it (see TRavx::Panel), and for a
+    // change from outside (settings, the student's hands).
+    const FrontPanel& Panel() { return ravx.Panel(); }
+    FrontPanel& EditPanel() { return ravx.EditPanel(); }
 
     // Rows run from their decoded form, made when a row's text is new and
     // kept until it changes; off, every step reads the row's text again (the
@@ -146,7 +183,11 @@ public:
     bool ProgramChangedSinceSaved() const;
 
     MachineState m;
-    FrontPanel panel;
+
+private:
+    FrontPanel panel_;
+
+public:
     TRavx ravx;
     Interpreter interp;
     Program program;
@@ -156,7 +197,10 @@ private:
     void initialise();
     bool step();
     bool stepBody();
-    StateSnapshot snapshot() const;
+    RunStop run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep);
+    // The stop marks of the rows for a run: breakpoints and its target row.
+    void markStops(int targetRow);
+    StateSnapshot snapshot();
     void restore(const StateSnapshot& s);
 
     // The decoded form of a row, the text it was made from, and the epoch
@@ -175,7 +219,9 @@ private:
     bool historyOn_ = true;
     uint16_t lastRow_ = 0;
     bool lastInterrupt_ = false;
-    std::string_view lastStatement_;
+    uint64_t stepCount_ = 0;
+    enum : uint8_t { kBreakpointMark = 1, kTargetMark = 2 };
+    std::array<uint8_t, kProgramRows> stops_{};
     History history_;
     std::array<std::pair<std::string, std::string>, kProgramRows> savedRows_;
 };

@@ -76,11 +76,11 @@ std::vector<std::string> ExpectedRow(const std::vector<std::string>& chars, cons
     return row;
 }
 
-std::vector<std::string> ShownRow(const Simulator& sim, int row, int width)
+std::vector<std::string> ShownRow(Simulator& sim, int row, int width)
 {
     std::vector<std::string> out;
-    for (int c = 0; c < width && c < sim.panel.DGridCols; ++c) {
-        const std::string_view cell = sim.panel.Indicator[row][c].view();
+    for (int c = 0; c < width && c < sim.Panel().DGridCols; ++c) {
+        const std::string_view cell = sim.Panel().Indicator[row][c].view();
         out.push_back(cell.empty() || cell == " " ? std::string(kBlank) : std::string(cell));
     }
     return out;
@@ -181,7 +181,7 @@ private:
                    : std::string();
     }
     std::vector<std::string> expected(const std::vector<std::string>& chars) const { return ExpectedRow(chars, t_); }
-    int score() const;
+    int score();
     // The display RAM position shown in an indicator column, -1 for none.
     int positionAt(int column, int positions) const
     {
@@ -241,7 +241,7 @@ void CheckRun::apply(const ScriptInput& in)
     case TaskKind::SensorAnalysis:
         for (int r = 0; r < kMatrixSize; ++r)
             for (int c = 0; c < kMatrixSize; ++c)
-                if ((in.sensors[r] & (1u << c)) && sim_.panel.Matrix[r][c] != '0')
+                if ((in.sensors[r] & (1u << c)) && sim_.Panel().Matrix[r][c] != '0')
                     sim_.ravx.SetMatrixCell(r, c, true);
         break;
     case TaskKind::Strobed: {
@@ -252,7 +252,7 @@ void CheckRun::apply(const ScriptInput& in)
         std::snprintf(octal, sizeof octal, "%03o", unsigned{code.value_or(0)});
         sim_.ravx.SetOctalEntry(octal);
         // the click pair on "^STB": check, then uncheck
-        if (!sim_.panel.CtrlChecked)
+        if (!sim_.Panel().CtrlChecked)
             sim_.ravx.ClickCtrl();
         sim_.ravx.ClickCtrl();
         break;
@@ -275,7 +275,7 @@ CheckRun::Rest CheckRun::runToRest(const std::vector<std::pair<uint64_t, const S
         probeAt = step;
         probe->m = sim_.m;
         probe->r = sim_.ravx.State();
-        probe->matrix = sim_.panel.Matrix;
+        probe->matrix = sim_.Panel().Matrix;
     };
     auto same = [&] {
         const MachineState& m = sim_.m;
@@ -283,7 +283,7 @@ CheckRun::Rest CheckRun::runToRest(const std::vector<std::pair<uint64_t, const S
         return m.IP == p.IP && m.AX == p.AX && m.BX == p.BX && m.CX == p.CX && m.DX == p.DX && m.SI == p.SI &&
                m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && sim_.ravx.ScanCounter == probe->r.ScanCounter &&
                sim_.ravx.DisplayRam == probe->r.DisplayRam && m == p && sim_.ravx.State() == probe->r &&
-               sim_.panel.Matrix == probe->matrix;
+               sim_.Panel().Matrix == probe->matrix;
     };
     take();
     std::size_t next = 0;
@@ -349,7 +349,7 @@ CheckRun::Rest CheckRun::runToRest(const std::vector<std::pair<uint64_t, const S
     return step - lastChange >= kCheckStableSteps ? Rest::Stable : Rest::Moving;
 }
 
-int CheckRun::score() const
+int CheckRun::score()
 {
     const auto want = expected(script_.upper);
     auto shown = ShownRow(sim_, 0, t_.width);
@@ -437,8 +437,8 @@ bool CheckRun::judgeFinal()
     const std::string after = " после " + StepsText(steps_) + " шагов" + pace();
     if (AllBlank(shownUpper))
         return fail("на индикаторе ничего нет" + after);
-    if (sim_.panel.DGridCols != t_.width)
-        return fail("на индикаторе " + std::to_string(sim_.panel.DGridCols) + " разрядов, а задание требует " +
+    if (sim_.Panel().DGridCols != t_.width)
+        return fail("на индикаторе " + std::to_string(sim_.Panel().DGridCols) + " разрядов, а задание требует " +
                     std::to_string(t_.width) + " (CW0)");
     const auto wantUpper = expected(script_.upper);
     if (shownUpper != wantUpper) {

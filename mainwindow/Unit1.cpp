@@ -503,17 +503,21 @@ void TForm1::fillDialogListEnabled(bool enabled, int uses)
         form4_->SetListEnabled(enabled, uses);
 }
 
+uint64_t TForm1::eventSpan()
+{
+    // the clock is read every so many steps of a run
+    constexpr uint64_t kStepsPerClockLook = 256;
+    return sim_->Running() ? kStepsPerClockLook : 1;
+}
+
 bool TForm1::processEvents()
 {
     // A run looks at pending events every few milliseconds rather than at
-    // every step: Esc and the matrix still answer at once, and the steps in
-    // between run at the core's speed. A single step always looks.
+    // every step (see eventSpan): Esc and the matrix still answer at once,
+    // and the steps in between run at the core's speed. A single step always
+    // looks.
     if (sim_->Running()) {
-        constexpr unsigned kStepsPerClockLook = 256;
         constexpr qint64 kEventIntervalMs = 8;
-        if (++stepsSinceClock_ < kStepsPerClockLook)
-            return false;
-        stepsSinceClock_ = 0;
         if (eventClock_.isValid() && eventClock_.elapsed() < kEventIntervalMs)
             return false;
     }

@@ -168,6 +168,7 @@ private:
     void reportError(uint8_t code) override;
     void beep() override;
     bool processEvents() override;
+    uint64_t eventSpan() override;
     void stackChanged() override;
     void dataRamChanged() override;
     void displayRamChanged() override;
@@ -234,7 +235,6 @@ private:
     QLabel* goLab_ = nullptr;   // the typed address
     // pending events are looked at every few milliseconds of a run
     QElapsedTimer eventClock_;
-    unsigned stepsSinceClock_ = 0;
     // A quick second click may come as a press and a double-click or as the
     // double-click alone: it is one step either way.
     bool rightPressStepped_ = false;

@@ -145,7 +145,7 @@ void TForm1::toggleMatrixCell()
 void TForm1::buildPanels(QWidget* s)
 {
     s->setProperty("ravxSteps", true);
-    const FrontPanel& p = sim_->panel;
+    const FrontPanel& p = sim_->Panel();
 
     // inputs
     QFrame* inputs = panelFrame(s, 8, 1, 129, 65);
@@ -264,7 +264,7 @@ void TForm1::buildPanels(QWidget* s)
     addLabel(s, QString(), 60, 243, 34, 14, nullptr, false)->setText(QStringLiteral("Цикл:"));
     addLabel(s, QStringLiteral("CyclC"), 94, 243, 24, 14, &p.CyclC);
     MGrid->toggled = [this](int r, int c) {
-        sim_->ravx.SetMatrixCell(r, c, sim_->panel.Matrix[r][c] == '1');
+        sim_->ravx.SetMatrixCell(r, c, sim_->Panel().Matrix[r][c] == '1');
         sim_->ravx.PreviewCell(r, c);
         ShowState();
     };
@@ -375,7 +375,7 @@ void moveY(QWidget* w, int y)
 
 void TForm1::ShowState()
 {
-    const FrontPanel& p = sim_->panel;
+    const FrontPanel& p = sim_->Panel();
     for (Binding& b : bindings_) {
         if (b.shown != b.text->view()) {
             b.shown.assign(b.text->view());

@@ -106,7 +106,6 @@ void TForm1::runAutomatic(bool fast, int targetRow)
             showRowStatus();  // no longer why an edit did nothing
     });
     eventClock_.start();
-    stepsSinceClock_ = 0;
     stepsShown_ = 0;
     if (fast) {
         FastLabel->show();

@@ -101,7 +101,7 @@ Toption::Toption(Simulator& sim, QWidget* parent) : QDialog(parent), sim_(sim)
     connect(GroupList, &QComboBox::currentIndexChanged, this, &Toption::showPort);
     connect(MachineList, &QComboBox::currentIndexChanged, this, &Toption::showPort);
     // these two act at once, also when the dialog is then cancelled
-    connect(AutoUpC, &QCheckBox::toggled, this, [this](bool on) { sim_.panel.AutoRelease = on; });
+    connect(AutoUpC, &QCheckBox::toggled, this, [this](bool on) { sim_.EditPanel().AutoRelease = on; });
     connect(MouseFocus, &QCheckBox::toggled, this, [this](bool on) { sim_.settings.MouseFocus = on; });
     connect(Button2, &QPushButton::clicked, this, &Toption::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);

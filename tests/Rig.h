@@ -47,7 +47,8 @@ public:
     Simulator sim;
     MachineState& m = sim.m;
     TRavx& c = sim.ravx;
-    FrontPanel& p = sim.panel;
+    // The front panel, written up to date (the labels are made when read).
+    FrontPanel& p() { return sim.EditPanel(); }
 };
 
 }  // namespace ravx::test

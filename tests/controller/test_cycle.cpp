@@ -34,23 +34,23 @@ TEST(Lockout, KeyIsEnteredOnTheThirdScanOfItsRow)
 {
     CycleRig r;
     r.press(2, 5);
-    r.p.ShiftChecked = true;
+    r.p().ShiftChecked = true;
     r.steps(3);
-    EXPECT_EQ(r.p.CyclC.view(), "1");
+    EXPECT_EQ(r.p().CyclC.view(), "1");
     r.steps(8);
-    EXPECT_EQ(r.p.CyclC.view(), "2");
+    EXPECT_EQ(r.p().CyclC.view(), "2");
     EXPECT_EQ(r.c.FifoCount, 0);
     r.steps(8);
-    EXPECT_EQ(r.p.CyclC.view(), "0");
+    EXPECT_EQ(r.p().CyclC.view(), "0");
     EXPECT_EQ(r.c.FifoCount, 1);
     EXPECT_EQ(r.c.SensorRam[0], 0x55);  // row 2, column 5, Shift
-    EXPECT_EQ(r.p.Mozu[0].view(), "0 125:55");
-    EXPECT_EQ(r.p.Stg.view(), "01");
-    EXPECT_EQ(r.p.STk.view(), "01");
-    EXPECT_EQ(r.p.Matrix[2][5], '1');  // auto-release
-    EXPECT_FALSE(r.p.ShiftChecked);
+    EXPECT_EQ(r.p().Mozu[0].view(), "0 125:55");
+    EXPECT_EQ(r.p().Stg.view(), "01");
+    EXPECT_EQ(r.p().STk.view(), "01");
+    EXPECT_EQ(r.p().Matrix[2][5], '1');  // auto-release
+    EXPECT_FALSE(r.p().ShiftChecked);
     EXPECT_TRUE(r.c.IntLine);
-    EXPECT_EQ(r.p.intC.view(), "1");
+    EXPECT_EQ(r.p().intC.view(), "1");
     EXPECT_EQ(r.read(), 0x55);
     EXPECT_EQ(r.c.FifoCount, 0);
     EXPECT_FALSE(r.c.IntLine);
@@ -59,14 +59,14 @@ TEST(Lockout, KeyIsEnteredOnTheThirdScanOfItsRow)
 TEST(Lockout, HeldKeyRepeatsEveryThirdVisitWithoutAutoRelease)
 {
     CycleRig r;
-    r.p.AutoRelease = false;
+    r.p().AutoRelease = false;
     r.press(0, 7);
     r.steps(17);
     EXPECT_EQ(r.c.FifoCount, 1);
     EXPECT_EQ(r.c.SensorRam[0], 0x07);
     r.steps(24);
     EXPECT_EQ(r.c.FifoCount, 2);
-    EXPECT_EQ(r.p.Matrix[0][7], '0');
+    EXPECT_EQ(r.p().Matrix[0][7], '0');
 }
 
 TEST(Lockout, TwoKeysEnterNothing)
@@ -77,7 +77,7 @@ TEST(Lockout, TwoKeysEnterNothing)
         r.press(1, 2);
         r.steps(40);
         EXPECT_EQ(r.c.FifoCount, 0);
-        EXPECT_EQ(r.p.CyclC.view(), "0");
+        EXPECT_EQ(r.p().CyclC.view(), "0");
     }
     {
         CycleRig r;  // keys in two rows, both held
@@ -91,14 +91,14 @@ TEST(Lockout, TwoKeysEnterNothing)
 TEST(Lockout, FullFifoDropsKeysSilently)
 {
     CycleRig r;
-    r.p.AutoRelease = false;
+    r.p().AutoRelease = false;
     r.press(3, 3);
     r.steps(20 + 8 * 24);  // the ninth entry would come at step 212
     EXPECT_EQ(r.c.FifoCount, 8);
     EXPECT_EQ(r.c.FifoWritePtr, 0);
     EXPECT_FALSE(r.c.FifoWriteEnable);
     EXPECT_TRUE(r.errors.empty());
-    EXPECT_EQ(r.p.PSWLab.view().substr(4), "1000");
+    EXPECT_EQ(r.p().PSWLab.view().substr(4), "1000");
     EXPECT_EQ(r.status(), 0x28);
 }
 
@@ -109,17 +109,17 @@ TEST(Rollover, KeysOfSeveralRowsInOnePass)
     r.press(1, 0);
     r.press(4, 3);
     r.steps(18);  // the third scan of row 1
-    EXPECT_EQ(r.p.CyclC.view(), "3*");
+    EXPECT_EQ(r.p().CyclC.view(), "3*");
     EXPECT_EQ(r.c.FifoCount, 1);
-    EXPECT_EQ(r.p.Matrix[1][0], '1');
+    EXPECT_EQ(r.p().Matrix[1][0], '1');
     r.steps(3);  // row 4
     EXPECT_EQ(r.c.FifoCount, 2);
     EXPECT_EQ(r.c.SensorRam[1], 0x23);
-    EXPECT_EQ(r.p.Matrix[4][3], '1');
+    EXPECT_EQ(r.p().Matrix[4][3], '1');
     r.steps(3);  // rows 5..7: still holding
-    EXPECT_EQ(r.p.CyclC.view(), "3*");
+    EXPECT_EQ(r.p().CyclC.view(), "3*");
     r.steps(1);  // row 0, the row before row 1
-    EXPECT_EQ(r.p.CyclC.view(), "0");
+    EXPECT_EQ(r.p().CyclC.view(), "0");
     EXPECT_FALSE(r.c.RolloverHold);
     EXPECT_EQ(r.c.SensorRam[0], 0x08);
 }
@@ -134,7 +134,7 @@ TEST(Rollover, SpecialErrorModeFlagsMultipleKeys)
     r.steps(4);
     EXPECT_TRUE(r.c.ErrorFlag);
     EXPECT_TRUE(r.c.IntLine);
-    EXPECT_EQ(r.p.PSWLab.view(), "01000000");
+    EXPECT_EQ(r.p().PSWLab.view(), "01000000");
     r.steps(30);
     EXPECT_EQ(r.c.FifoCount, 0);  // writing is disabled while the error stands
     EXPECT_TRUE(r.c.IntLine);     // held high until CW6 clears the FIFO
@@ -155,7 +155,7 @@ TEST(Sensor, ChangeRaisesIntAtTheEndOfThePass)
     EXPECT_FALSE(r.c.IntLine);
     r.steps(1);  // row 2 ends the pass
     EXPECT_TRUE(r.c.IntLine);
-    EXPECT_EQ(r.p.PSWLab.view(), "01000000");
+    EXPECT_EQ(r.p().PSWLab.view(), "01000000");
     EXPECT_EQ(r.c.SensorRam[3], 0x01);
     r.command(0x43);  // CW2, address 3, no auto-increment
     EXPECT_EQ(r.read(), 0x01);
@@ -210,7 +210,7 @@ TEST(Strobed, OctalEntryBox)
 {
     CycleRig r;
     r.command(0x0E);
-    ASSERT_TRUE(r.p.STRInpVisible);
+    ASSERT_TRUE(r.p().STRInpVisible);
     r.c.SetOctalEntry("123");
     r.c.ClickCtrl();  // checking does nothing
     EXPECT_FALSE(r.c.StrobePending);
@@ -218,7 +218,7 @@ TEST(Strobed, OctalEntryBox)
     EXPECT_TRUE(r.c.StrobePending);
     r.steps(1);
     EXPECT_EQ(r.c.SensorRam[0], 0x53);
-    EXPECT_EQ(r.p.RetC.view(), "01010011");
+    EXPECT_EQ(r.p().RetC.view(), "01010011");
     EXPECT_EQ(r.c.FifoCount, 1);
     EXPECT_TRUE(r.c.IntLine);
 
@@ -230,16 +230,16 @@ TEST(Strobed, OctalEntryBox)
     EXPECT_EQ(r.c.FifoCount, 1);
     EXPECT_FALSE(r.c.StrobePending);
     r.c.SetOctalEntry("8a9");  // only octal digits are typed in
-    EXPECT_EQ(r.p.STRInp.view(), "");
+    EXPECT_EQ(r.p().STRInp.view(), "");
 }
 
 TEST(Strobed, MatrixRowWithoutTheBox)
 {
     for (auto [pressed, expected] : std::vector<std::pair<bool, uint8_t>>{{true, 0x80}, {false, 0x00}}) {
         CycleRig r;
-        r.p.OctalStrobe = false;
+        r.p().OctalStrobe = false;
         r.command(0x0E);
-        EXPECT_EQ(r.p.MatrixRows, 1);
+        EXPECT_EQ(r.p().MatrixRows, 1);
         if (pressed)
             r.press(0, 0);
         r.c.ClickCtrl();
@@ -297,13 +297,13 @@ TEST(Display, DrawingThroughEachGenerator)
         r.c.Zg4[10] = 0x3F;
         r.c.DisplayRam[0] = c.display;
         r.steps(1);  // position 0
-        EXPECT_EQ(r.p.Indicator[0][0].view(), c.row0);
+        EXPECT_EQ(r.p().Indicator[0][0].view(), c.row0);
         if (c.row1) {
-            EXPECT_EQ(r.p.Indicator[1][0].view(), c.row1);
+            EXPECT_EQ(r.p().Indicator[1][0].view(), c.row1);
         }
-        EXPECT_EQ(r.p.ZGOutL.view(), c.zgOut);
-        EXPECT_EQ(r.p.ZGOutL1.view(), c.zgOut1);
-        EXPECT_EQ(r.p.DGridRows, c.generator == 3 ? 2 : 1);
+        EXPECT_EQ(r.p().ZGOutL.view(), c.zgOut);
+        EXPECT_EQ(r.p().ZGOutL1.view(), c.zgOut1);
+        EXPECT_EQ(r.p().DGridRows, c.generator == 3 ? 2 : 1);
     }
 }
 
@@ -314,9 +314,9 @@ TEST(Display, BlankingShowsTheClearCode)
     r.command(0xA2);  // blank OUTA
     r.c.DisplayRam[0] = 0xF5;
     r.steps(1);
-    EXPECT_EQ(r.p.OUTAC.view(), "0010");
-    EXPECT_EQ(r.p.OutBC.view(), "0101");
-    EXPECT_EQ(r.p.Indicator[0][0].view(), "#");  // 25 has no pattern
+    EXPECT_EQ(r.p().OUTAC.view(), "0010");
+    EXPECT_EQ(r.p().OutBC.view(), "0101");
+    EXPECT_EQ(r.p().Indicator[0][0].view(), "#");  // 25 has no pattern
 }
 
 TEST(Display, ClearTakesOneStepPerPosition)
@@ -335,8 +335,8 @@ TEST(Display, ClearTakesOneStepPerPosition)
         for (int i = 0; i < width; ++i)
             EXPECT_EQ(r.c.DisplayRam[i], 0xFF) << i;
         EXPECT_EQ(r.status(), 0x10);
-        EXPECT_EQ(r.p.C[6].at(0), '0');
-        EXPECT_EQ(r.p.Ozu[width - 1].view().substr(4), "377");
+        EXPECT_EQ(r.p().C[6].at(0), '0');
+        EXPECT_EQ(r.p().Ozu[width - 1].view().substr(4), "377");
     }
 }
 
@@ -348,8 +348,8 @@ TEST(Display, RightEntryShowsTheLastCharacterRightmost)
     r.data(0x06);
     r.data(0x5B);
     r.steps(8);
-    EXPECT_EQ(r.p.Indicator[0][7].view(), "2");
-    EXPECT_EQ(r.p.Indicator[0][6].view(), "1");
+    EXPECT_EQ(r.p().Indicator[0][7].view(), "2");
+    EXPECT_EQ(r.p().Indicator[0][6].view(), "1");
 }
 
 TEST(Display, RightEntryWithAnOffsetBeyondTheLastColumnStaysInTheRow)
@@ -359,10 +359,10 @@ TEST(Display, RightEntryWithAnOffsetBeyondTheLastColumnStaysInTheRow)
     r.command(0x9B);  // CW4 address 11 on an 8-character display
     r.data(0x06);
     r.steps(16);
-    EXPECT_EQ(r.p.DGridCols, 8);
+    EXPECT_EQ(r.p().DGridCols, 8);
     int shown = 0;
     for (int col = 0; col < 16; ++col)
-        shown += r.p.Indicator[0][col].view() == "1";
+        shown += r.p().Indicator[0][col].view() == "1";
     EXPECT_GE(shown, 1);
 }
 
@@ -372,13 +372,13 @@ TEST(Display, FrozenByCw6WithoutClearUntilTheNextStep)
     r.command(0xC8);  // clear code 20, no clear
     EXPECT_TRUE(r.c.DisplayFrozen);
     for (int col = 0; col < 16; ++col)
-        EXPECT_EQ(r.p.Indicator[0][col].view(), "'") << col;
-    EXPECT_EQ(r.p.BDC.view(), "0");
+        EXPECT_EQ(r.p().Indicator[0][col].view(), "'") << col;
+    EXPECT_EQ(r.p().BDC.view(), "0");
     r.c.DisplayRam[0] = 0x06;
     r.steps(1);
     EXPECT_FALSE(r.c.DisplayFrozen);
-    EXPECT_EQ(r.p.BDC.view(), "1");
-    EXPECT_EQ(r.p.Indicator[0][0].view(), "1");
+    EXPECT_EQ(r.p().BDC.view(), "1");
+    EXPECT_EQ(r.p().Indicator[0][0].view(), "1");
 }
 
 TEST(Display, CodeGeneratorOutputFloatsAtEachStep)
@@ -389,9 +389,9 @@ TEST(Display, CodeGeneratorOutputFloatsAtEachStep)
     r.c.SensorRam[0] = 0x55;
     r.c.FifoCount = 1;
     EXPECT_EQ(r.read(), 0x3F);
-    EXPECT_EQ(r.p.KodL.view(), "00111111");
+    EXPECT_EQ(r.p().KodL.view(), "00111111");
     r.steps(1);
-    EXPECT_EQ(r.p.KodL.view(), "ZZZZZZZZ");
+    EXPECT_EQ(r.p().KodL.view(), "ZZZZZZZZ");
 }
 
 TEST(CharacterTable, CodesAndCharactersBothWays)
@@ -412,15 +412,15 @@ TEST(CharacterTable, CodesAndCharactersBothWays)
 TEST(Matrix, PreviewCode)
 {
     CycleRig r;
-    r.p.ShiftChecked = true;
+    r.p().ShiftChecked = true;
     r.c.PreviewCell(2, 5);
-    EXPECT_EQ(r.p.MGridNum.view(), "125");
-    r.p.CtrlChecked = true;
+    EXPECT_EQ(r.p().MGridNum.view(), "125");
+    r.p().CtrlChecked = true;
     r.c.PreviewCell(7, 7);
-    EXPECT_EQ(r.p.MGridNum.view(), "377");
+    EXPECT_EQ(r.p().MGridNum.view(), "377");
     r.command(0x0E);
     r.c.PreviewCell(0, 0);
-    EXPECT_EQ(r.p.MGridNum.view(), "");
+    EXPECT_EQ(r.p().MGridNum.view(), "");
 }
 
 }  // namespace

@@ -18,21 +18,21 @@ uint8_t read(Rig& r, uint8_t al = 0xEE) { return r.c.ReadPort(PortRegister::Data
 TEST(Reset, StateAndLabels)
 {
     Rig r;
-    EXPECT_EQ(r.p.C[0].view(), " 01 00 0");
-    EXPECT_EQ(r.p.C[1].view(), "   11111");
-    EXPECT_EQ(r.p.C[2].view(), "  .  ...");
-    EXPECT_EQ(r.p.C[3].view(), "  0 0000");
-    EXPECT_EQ(r.p.C[5].view(), "   00 00");
-    EXPECT_EQ(r.p.C[6].view(), "0 00 . .");
-    EXPECT_EQ(r.p.C[7].view(), "  0");
+    EXPECT_EQ(r.p().C[0].view(), " 01 00 0");
+    EXPECT_EQ(r.p().C[1].view(), "   11111");
+    EXPECT_EQ(r.p().C[2].view(), "  .  ...");
+    EXPECT_EQ(r.p().C[3].view(), "  0 0000");
+    EXPECT_EQ(r.p().C[5].view(), "   00 00");
+    EXPECT_EQ(r.p().C[6].view(), "0 00 . .");
+    EXPECT_EQ(r.p().C[7].view(), "  0");
     EXPECT_EQ(status(r), 0x10);
     EXPECT_TRUE(r.c.ModeLockout && r.c.Display16 && r.c.ReadFifo && r.c.WriteEnableA && r.c.FifoWriteEnable);
     for (uint8_t v : r.c.DisplayRam)
         EXPECT_LT(v, 255);
-    EXPECT_EQ(r.p.Ozu[0].view().substr(0, 4), "00: ");
-    EXPECT_EQ(r.p.Mozu[7].view(), "7 000:00");
-    EXPECT_EQ(r.p.intC.view(), "0");
-    EXPECT_EQ(r.p.PSWLab.view(), "00000000");
+    EXPECT_EQ(r.p().Ozu[0].view().substr(0, 4), "00: ");
+    EXPECT_EQ(r.p().Mozu[7].view(), "7 000:00");
+    EXPECT_EQ(r.p().intC.view(), "0");
+    EXPECT_EQ(r.p().PSWLab.view(), "00000000");
 }
 
 TEST(Reset, SeedMakesTheDisplayRamRepeat)
@@ -58,71 +58,71 @@ TEST(CommandWords, DecodeAndLabels)
          {0x12},
          [](Rig& r) {
              EXPECT_TRUE(r.c.ModeRollover && !r.c.ModeLockout && r.c.RightEntry && !r.c.Display16);
-             EXPECT_EQ(r.p.C[0].view(), " 10 01 0");
-             EXPECT_EQ(r.p.CWLab.view(), "Загрузка CW0");
-             EXPECT_TRUE(r.p.CWLabVisible);
-             EXPECT_EQ(r.p.DGridCols, 8);
+             EXPECT_EQ(r.p().C[0].view(), " 10 01 0");
+             EXPECT_EQ(r.p().CWLab.view(), "Загрузка CW0");
+             EXPECT_TRUE(r.p().CWLabVisible);
+             EXPECT_EQ(r.p().DGridCols, 8);
          }},
         {"CW0 decoded scan reshapes matrix and indicators",
          {0x01},
          [](Rig& r) {
-             EXPECT_EQ(r.p.MatrixRows, 4);
-             EXPECT_EQ(r.p.DGridCols, 4);
-             EXPECT_TRUE(r.p.FourVisible && !r.p.SevenVisible);
+             EXPECT_EQ(r.p().MatrixRows, 4);
+             EXPECT_EQ(r.p().DGridCols, 4);
+             EXPECT_TRUE(r.p().FourVisible && !r.p().SevenVisible);
          }},
         {"CW0 sensor clears settings boxes and sensor RAM",
          {0x04},
          [](Rig& r) {
              EXPECT_TRUE(r.c.ModeSensor);
-             EXPECT_FALSE(r.p.AutoRelease || r.c.CodeGeneratorOn);
-             EXPECT_FALSE(r.p.CtrlEnabled || r.p.ShiftEnabled);
-             EXPECT_EQ(r.p.C[2].view(), "  0  000");
-             EXPECT_EQ(r.p.C[3].view(), "  . ....");
+             EXPECT_FALSE(r.p().AutoRelease || r.c.CodeGeneratorOn);
+             EXPECT_FALSE(r.p().CtrlEnabled || r.p().ShiftEnabled);
+             EXPECT_EQ(r.p().C[2].view(), "  0  000");
+             EXPECT_EQ(r.p().C[3].view(), "  . ....");
          }},
         {"CW0 strobed with octal entry box",
          {0x06},
          [](Rig& r) {
              EXPECT_TRUE(r.c.ModeStrobed);
-             EXPECT_TRUE(r.p.STRInpVisible && !r.p.MatrixVisible);
-             EXPECT_EQ(r.p.CtrlCaption.view(), "^STB");
-             EXPECT_EQ(r.p.Label20.view(), "7");
-             EXPECT_FALSE(r.p.ShiftEnabled);
+             EXPECT_TRUE(r.p().STRInpVisible && !r.p().MatrixVisible);
+             EXPECT_EQ(r.p().CtrlCaption.view(), "^STB");
+             EXPECT_EQ(r.p().Label20.view(), "7");
+             EXPECT_FALSE(r.p().ShiftEnabled);
              EXPECT_FALSE(r.listEnabled);
              EXPECT_EQ(r.segmentUses, 3);
          }},
-        {"CW1 prescaler", {0x25}, [](Rig& r) { EXPECT_EQ(r.p.C[1].view(), "   00101"); }},
+        {"CW1 prescaler", {0x25}, [](Rig& r) { EXPECT_EQ(r.p().C[1].view(), "   00101"); }},
         {"CW2 in lockout keeps address and increment",
          {0x95, 0x57},
          [](Rig& r) {
              EXPECT_EQ(r.c.RamAddress, 5);
              EXPECT_TRUE(r.c.AutoIncrement);
              EXPECT_TRUE(r.c.ReadFifo);
-             EXPECT_EQ(r.p.CWLab.view(), "Загрузка CW2");
-             EXPECT_TRUE(r.p.Cw2CaptionBlue && !r.p.Cw3CaptionBlue);
+             EXPECT_EQ(r.p().CWLab.view(), "Загрузка CW2");
+             EXPECT_TRUE(r.p().Cw2CaptionBlue && !r.p().Cw3CaptionBlue);
          }},
         {"CW3 display read with increment",
          {0x7A},
          [](Rig& r) {
              EXPECT_FALSE(r.c.ReadFifo);
              EXPECT_EQ(r.c.RamAddress, 10);
-             EXPECT_EQ(r.p.C[3].view(), "  1 1010");
-             EXPECT_EQ(r.p.RgAC.view(), "0A");
-             EXPECT_EQ(r.p.IncLab.view(), "A");
-             EXPECT_TRUE(r.p.Cw3CaptionBlue);
+             EXPECT_EQ(r.p().C[3].view(), "  1 1010");
+             EXPECT_EQ(r.p().RgAC.view(), "0A");
+             EXPECT_EQ(r.p().IncLab.view(), "A");
+             EXPECT_TRUE(r.p().Cw3CaptionBlue);
          }},
         {"CW4 sets entry offset",
          {0x83},
          [](Rig& r) {
              EXPECT_EQ(r.c.EntryOffset, 3);
-             EXPECT_EQ(r.p.C[4].view(), "  0 0011");
-             EXPECT_EQ(r.p.IncLab.view(), "");
+             EXPECT_EQ(r.p().C[4].view(), "  0 0011");
+             EXPECT_EQ(r.p().IncLab.view(), "");
          }},
         {"CW5 inhibit both halves and blank both",
          {0xAF},
          [](Rig& r) {
              EXPECT_FALSE(r.c.WriteEnableA || r.c.WriteEnableB);
-             EXPECT_EQ(r.p.C[5].view(), "   11 11");
-             EXPECT_EQ(r.p.BDC.view(), "0");
+             EXPECT_EQ(r.p().C[5].view(), "   11 11");
+             EXPECT_EQ(r.p().BDC.view(), "0");
              EXPECT_EQ(status(r) & 0x80, 0x80);
          }},
         {"CW6 clear display with FF",
@@ -130,35 +130,35 @@ TEST(CommandWords, DecodeAndLabels)
          [](Rig& r) {
              EXPECT_TRUE(r.c.Clearing && r.c.ClearToFF);
              EXPECT_EQ(r.c.ClearCountdown, 16);
-             EXPECT_EQ(r.p.C[6].view(), "1 11 0 0");
+             EXPECT_EQ(r.p().C[6].view(), "1 11 0 0");
              EXPECT_EQ(status(r), 0x80);  // clear running: bit 7 set, bit 4 clear
          }},
         {"CW6 without clears freezes the display on the clear code",
          {0xC8},
          [](Rig& r) {
              EXPECT_TRUE(r.c.DisplayFrozen && r.c.ClearTo20);
-             EXPECT_EQ(r.p.OUTAC.view(), "0010");
-             EXPECT_EQ(r.p.OutBC.view(), "0000");
-             EXPECT_EQ(r.p.BDC.view(), "0");
-             EXPECT_EQ(r.p.CWLab.view(), "Загрузка CW6");
+             EXPECT_EQ(r.p().OUTAC.view(), "0010");
+             EXPECT_EQ(r.p().OutBC.view(), "0000");
+             EXPECT_EQ(r.p().BDC.view(), "0");
+             EXPECT_EQ(r.p().CWLab.view(), "Загрузка CW6");
          }},
         {"CW7 special error mode in rollover",
          {0x02, 0xF0},
          [](Rig& r) {
              EXPECT_TRUE(r.c.SpecialErrorMode);
-             EXPECT_EQ(r.p.C[7].view(), "  1");
+             EXPECT_EQ(r.p().C[7].view(), "  1");
          }},
         {"CW7 in lockout changes only the display",
          {0xF0},
          [](Rig& r) {
              EXPECT_FALSE(r.c.SpecialErrorMode);
-             EXPECT_EQ(r.p.CWLab.view(), "Загрузка CW7");
+             EXPECT_EQ(r.p().CWLab.view(), "Загрузка CW7");
          }},
         {"CW7 in sensor mode ends the interrupt",
          {0x04, 0xE0},
          [](Rig& r) {
              EXPECT_TRUE(r.c.EndInterruptSeen && r.c.SensorWriteReenable);
-             EXPECT_EQ(r.p.C[7].view(), "  1");
+             EXPECT_EQ(r.p().C[7].view(), "  1");
          }},
     };
     for (const auto& c : cases) {
@@ -194,7 +194,7 @@ TEST(CommandWords, Cw6ClearFifoEmptiesItAndDropsInt)
     EXPECT_EQ(r.c.FifoCount, 0);
     EXPECT_EQ(r.c.FifoReadPtr + r.c.FifoWritePtr, 0);
     EXPECT_FALSE(r.c.IntLine || r.c.ErrorFlag || r.c.Clearing);
-    EXPECT_EQ(r.p.intC.view(), "0");
+    EXPECT_EQ(r.p().intC.view(), "0");
 }
 
 TEST(CommandWords, Cw6ClearAllRestartsTheScan)
@@ -206,7 +206,7 @@ TEST(CommandWords, Cw6ClearAllRestartsTheScan)
     EXPECT_EQ(r.c.ScanCounter, 0);
     EXPECT_EQ(r.c.FifoCount, 0);
     EXPECT_TRUE(r.c.Clearing);
-    EXPECT_EQ(r.p.C[6].view(), "1 00 0 1");
+    EXPECT_EQ(r.p().C[6].view(), "1 00 0 1");
 }
 
 TEST(DataWrites, AddressingAndInhibit)
@@ -219,8 +219,8 @@ TEST(DataWrites, AddressingAndInhibit)
     EXPECT_EQ(r.c.DisplayRam[0], 0x18);  // the ninth write overwrote entry 0
     EXPECT_EQ(r.c.DisplayRam[7], 0x17);
     EXPECT_EQ(r.c.RamAddress, 1);
-    EXPECT_EQ(r.p.Ozu[7].view(), "07: 027");
-    EXPECT_EQ(r.p.D.view(), "00011000");
+    EXPECT_EQ(r.p().Ozu[7].view(), "07: 027");
+    EXPECT_EQ(r.p().D.view(), "00011000");
 
     command(r, 0x01);  // decoded scan
     command(r, 0x90);
@@ -269,7 +269,7 @@ TEST(Reads, StatusBits)
     command(r, 0x04);  // sensor mode
     r.c.FifoCount = 2;
     EXPECT_EQ(status(r), 0x42);
-    EXPECT_EQ(r.p.D.view(), "01000010");
+    EXPECT_EQ(r.p().D.view(), "01000010");
     EXPECT_EQ(r.c.FifoCount, 2);  // a status read changes no count
 }
 
@@ -285,17 +285,17 @@ TEST(Reads, FifoInKeyboardMode)
     EXPECT_EQ(read(r), 0xA1);
     EXPECT_EQ(r.c.FifoCount, 0);
     EXPECT_FALSE(r.c.IntLine);
-    EXPECT_EQ(r.p.STk.view(), "00");
+    EXPECT_EQ(r.p().STk.view(), "00");
     EXPECT_TRUE(r.errors.empty());
 
     EXPECT_EQ(read(r, 0x5A), 0x5A);  // empty: AL stays
     EXPECT_EQ(r.errors, std::vector<uint8_t>{21});
     EXPECT_EQ(r.m.ErrorCode, 0);
     EXPECT_TRUE(r.c.UnderrunFlag);
-    EXPECT_EQ(r.p.PSWLab.at(3), '1');
+    EXPECT_EQ(r.p().PSWLab.at(3), '1');
     EXPECT_EQ(r.c.FifoReadPtr, 1);  // no pointer moved
     status(r);
-    EXPECT_EQ(r.p.PSWLab.at(3), '0');
+    EXPECT_EQ(r.p().PSWLab.at(3), '0');
 }
 
 TEST(Reads, DisplayRamThroughBlanking)
@@ -310,7 +310,7 @@ TEST(Reads, DisplayRamThroughBlanking)
     command(r, 0xA2);              // ... and blank OUTA
     command(r, 0x60);
     EXPECT_EQ(read(r), 0x24);  // OUTA shows the high half of the clear code
-    EXPECT_EQ(r.p.OUTAC.view(), "0010");
+    EXPECT_EQ(r.p().OUTAC.view(), "0010");
     command(r, 0x80);  // CW4 switches reads back to the FIFO
     EXPECT_TRUE(r.c.ReadFifo);
 }
@@ -345,8 +345,8 @@ TEST(Reads, CodeGeneratorTranslatesDataNotStatus)
     r.c.SensorRam[0] = 0x41;
     r.c.FifoCount = 1;
     EXPECT_EQ(read(r), 0x77);
-    EXPECT_EQ(r.p.KodL.view(), "01110111");
-    EXPECT_EQ(r.p.D.view(), "01000001");
+    EXPECT_EQ(r.p().KodL.view(), "01110111");
+    EXPECT_EQ(r.p().D.view(), "01000001");
     EXPECT_EQ(status(r), 0x10);
 }
 
@@ -355,10 +355,10 @@ TEST(Reads, EmptyFifoKeepsAlAlsoWithTheCodeGenerator)
     Rig r;
     r.c.CodeGeneratorOn = true;
     r.c.Kg.fill(0x99);
-    r.p.KodL = "ZZZZZZZZ";
+    r.p().KodL = "ZZZZZZZZ";
     EXPECT_EQ(read(r, 0x12), 0x12);  // nothing was read, so nothing is translated
     EXPECT_EQ(r.errors, std::vector<uint8_t>{21});
-    EXPECT_EQ(r.p.KodL.view(), "ZZZZZZZZ");
+    EXPECT_EQ(r.p().KodL.view(), "ZZZZZZZZ");
     EXPECT_EQ(r.m.ErrorCode, 0);
 }
 

@@ -46,7 +46,7 @@ inline void CheckInvariants(const Simulator& sim)
         std::abort();
     if (c.ScanCounter % 64 != 0 || c.ScanCounter >= 1024)
         std::abort();
-    if (sim.panel.MatrixRows < 1 || sim.panel.MatrixRows > 8 || sim.panel.DGridCols > 16)
+    if (sim.Panel().MatrixRows < 1 || sim.Panel().MatrixRows > 8 || sim.Panel().DGridCols > 16)
         std::abort();
 }
 

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sim->ravx.PortBase = 0x2A;
     sim->ResetKey();
     sim->m.IF = false;
-    sim->panel.AutoRelease = true;
-    sim->panel.OctalStrobe = size > 0 && (data[0] & 1);
+    sim->EditPanel().AutoRelease = true;
+    sim->EditPanel().OctalStrobe = size > 0 && (data[0] & 1);
     sim->ravx.ApplyGeneratorSettings(size > 0 ? (data[0] >> 1) & 3 : 0, size > 0 && (data[0] & 8));
 
     for (size_t i = 1; i < size; ++i) {
@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sim->m.ErrorCode = 0;
             break;
         case 3:
-            sim->ravx.SetMatrixCell((arg >> 3) & 7, arg & 7, sim->panel.Matrix[(arg >> 3) & 7][arg & 7] == '1');
+            sim->ravx.SetMatrixCell((arg >> 3) & 7, arg & 7, sim->Panel().Matrix[(arg >> 3) & 7][arg & 7] == '1');
             ++i;
             break;
         case 4: sim->ravx.ClickCtrl(); break;
-        case 5: sim->ravx.SetShift(!sim->panel.ShiftChecked); break;
+        case 5: sim->ravx.SetShift(!sim->Panel().ShiftChecked); break;
         case 6: {
             const char text[4] = {char('0' + (arg & 7)), char('0' + ((arg >> 3) & 7)), char('0' + (arg >> 6)), 0};
             sim->ravx.SetOctalEntry(text);

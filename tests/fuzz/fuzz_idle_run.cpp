@@ -28,7 +28,7 @@ public:
     void reportError(uint8_t code) override
     {
         errors.push_back(code);
-        seen.push_back(sim.panel);
+        seen.push_back(sim.Panel());
     }
     bool processEvents() override
     {
@@ -71,7 +71,7 @@ std::string Row(uint8_t kind, uint8_t arg)
 // The error windows are compared from `from` on: the earlier ones were.
 bool Same(const Hands& a, const Hands& b, std::size_t from)
 {
-    if (!(a.sim.m == b.sim.m && a.sim.ravx.State() == b.sim.ravx.State() && a.sim.panel == b.sim.panel &&
+    if (!(a.sim.m == b.sim.m && a.sim.ravx.State() == b.sim.ravx.State() && a.sim.Panel() == b.sim.Panel() &&
           a.errors == b.errors))
         return false;
     for (std::size_t i = from; i < a.seen.size(); ++i)
@@ -112,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             h.sim.ravx.Zg1[i] = h.sim.ravx.Zg2[i] = h.sim.ravx.Kg[i] = static_cast<uint8_t>(i * 37 + settings);
         for (int i = 0; i < 16; ++i)
             h.sim.ravx.Zg3[i] = h.sim.ravx.Zg4[i] = static_cast<uint8_t>(i * 11);
-        h.sim.panel.AutoRelease = settings & 8;
-        h.sim.panel.OctalStrobe = settings & 16;
+        h.sim.EditPanel().AutoRelease = settings & 8;
+        h.sim.EditPanel().OctalStrobe = settings & 16;
         h.script = script;
     };
     auto run = std::make_unique<Hands>();

@@ -232,12 +232,12 @@ private slots:
         fresh();
         form->MGrid->setCurrent(2, 3);
         QTest::mouseClick(form->labelNamed(QStringLiteral("PSWLab")), Qt::LeftButton);
-        QCOMPARE(form->sim().panel.Matrix[2][3], '0');
+        QCOMPARE(form->sim().Panel().Matrix[2][3], '0');
         QCOMPARE(form->labelNamed(QStringLiteral("MGridNum"))->text(), QStringLiteral("023"));
         QTest::mouseClick(form->G1->viewport(), Qt::LeftButton, {}, QPoint(40, 30));
-        QCOMPARE(form->sim().panel.Matrix[2][3], '1');
+        QCOMPARE(form->sim().Panel().Matrix[2][3], '1');
         QTest::mouseClick(form->Grid1->viewport(), Qt::LeftButton, {}, QPoint(100, 30));
-        QCOMPARE(form->sim().panel.Matrix[2][3], '1');  // the program grid keeps its own clicks
+        QCOMPARE(form->sim().Panel().Matrix[2][3], '1');  // the program grid keeps its own clicks
     }
 
     void scannedRowIsSelectedAlsoWithTheFocus()
@@ -247,7 +247,7 @@ private slots:
         form->MGrid->setFocus();
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(form.get(), Qt::Key_F8);
-        QCOMPARE(form->sim().panel.MatrixSelectedRow, 2);
+        QCOMPARE(form->sim().Panel().MatrixSelectedRow, 2);
         const QImage image = form->MGrid->grab().toImage();
         const QColor highlight = form->MGrid->palette().color(QPalette::Highlight);
         QCOMPARE(image.pixelColor(2, 2 * MatrixView::kCellH + 2), highlight);
@@ -290,7 +290,7 @@ private slots:
     void tabWalksTheTextColumnsAndCtrlTabLeavesTheGrid()
     {
         fresh();
-        const auto matrixBefore = form->sim().panel.Matrix;
+        const auto matrixBefore = form->sim().Panel().Matrix;
         startTyping(4);
         type(QStringLiteral("mov al,08h"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // out of the cell editor
@@ -299,7 +299,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(statement(4), std::string("mov al,08h"));
         QCOMPARE(form->sim().program.rows[4].comment, std::string("CW0: 8 знаков"));
-        QVERIFY(form->sim().panel.Matrix == matrixBefore);  // no key was pressed on the way
+        QVERIFY(form->sim().Panel().Matrix == matrixBefore);  // no key was pressed on the way
         QCOMPARE(form->Grid1->currentIndex(), form->Grid1->model()->index(5, 1));  // the next statement
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->Grid1));
 
@@ -332,7 +332,7 @@ private slots:
         form->Grid1->setFocus();
         QTest::keyClick(form->Grid1, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(QApplication::focusWidget() != static_cast<QWidget*>(form->Grid1));
-        QVERIFY(form->sim().panel.Matrix == matrixBefore);
+        QVERIFY(form->sim().Panel().Matrix == matrixBefore);
     }
 
     void pastingSeveralLinesIntoACellKeepsOneLine()

@@ -187,7 +187,7 @@ private:
         Simulator& to = form->sim();
         static_cast<RavxState&>(to.ravx) = from.ravx.State();
         to.m = from.m;
-        to.panel = from.panel;
+        to.EditPanel() = from.Panel();
         to.program = from.program;
         form->ProgramChanged();
         form->ShowState();

@@ -138,8 +138,8 @@ private slots:
 
         sim->ravx.ApplyGeneratorSettings(1, false);
         writeAndShow("41h");
-        QCOMPARE(std::string(sim->panel.Indicator[0][0].view()), std::string("A"));
-        QCOMPARE(std::string(sim->panel.ZGOutL.view()), std::string("01110111"));
+        QCOMPARE(std::string(sim->Panel().Indicator[0][0].view()), std::string("A"));
+        QCOMPARE(std::string(sim->Panel().ZGOutL.view()), std::string("01110111"));
         sim->ravx.ApplyGeneratorSettings(0, false);
     }
 

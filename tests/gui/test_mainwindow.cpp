@@ -268,12 +268,12 @@ private slots:
         QTimer::singleShot(
             50, [this] { QTest::mouseClick(form->MGrid, Qt::LeftButton, {}, QPoint(6 * MatrixView::kCellW + 4, 4)); });
         escapeWhen(form.get(), [this] {
-            return form->sim().ravx.DisplayRam[0] == 0x06 && form->sim().panel.Indicator[0][0].view() == "1";
+            return form->sim().ravx.DisplayRam[0] == 0x06 && form->sim().Panel().Indicator[0][0].view() == "1";
         });
         form->N29Click();
         QCOMPARE(form->sim().ravx.DisplayRam[0], uint8_t{0x06});
-        QCOMPARE(std::string(form->sim().panel.Indicator[0][0].view()), std::string("1"));
-        QCOMPARE(form->sim().panel.Matrix[0][6], '1');  // auto-release
+        QCOMPARE(std::string(form->sim().Panel().Indicator[0][0].view()), std::string("1"));
+        QCOMPARE(form->sim().Panel().Matrix[0][6], '1');  // auto-release
         QCOMPARE(form->labelNamed(QStringLiteral("Mozu0"))->text(), QStringLiteral("0 006:06"));
     }
 
@@ -282,22 +282,22 @@ private slots:
         clearProgram();
         const QPoint cell(4 * MatrixView::kCellW + 4, 3 * MatrixView::kCellH + 4);
         QTest::mouseClick(form->MGrid, Qt::LeftButton, {}, cell);
-        QCOMPARE(form->sim().panel.Matrix[3][4], '0');
+        QCOMPARE(form->sim().Panel().Matrix[3][4], '0');
         QVERIFY(form->MGrid->hasFocus());
         QCOMPARE(form->labelNamed(QStringLiteral("MGridNum"))->text(), QStringLiteral("034"));
         QTest::keyClick(form->MGrid, Qt::Key_1);
-        QCOMPARE(form->sim().panel.Matrix[3][4], '1');
+        QCOMPARE(form->sim().Panel().Matrix[3][4], '1');
         QTest::keyClick(form->MGrid, Qt::Key_A);  // other keys change no cell
-        QCOMPARE(form->sim().panel.Matrix[3][4], '1');
+        QCOMPARE(form->sim().Panel().Matrix[3][4], '1');
         QTest::keyClick(form->MGrid, Qt::Key_0);
-        QCOMPARE(form->sim().panel.Matrix[3][4], '0');
+        QCOMPARE(form->sim().Panel().Matrix[3][4], '0');
         QTest::mouseClick(form->ShftB, Qt::LeftButton);
-        QVERIFY(form->sim().panel.ShiftChecked);
+        QVERIFY(form->sim().Panel().ShiftChecked);
         QTest::mouseMove(form->MGrid, cell);
         QCOMPARE(form->labelNamed(QStringLiteral("MGridNum"))->text(), QStringLiteral("134"));
         QTest::mouseClick(form->ShftB, Qt::LeftButton);
         form->ResetKey();
-        QCOMPARE(form->sim().panel.Matrix[3][4], '1');
+        QCOMPARE(form->sim().Panel().Matrix[3][4], '1');
     }
 
     void errorWindowShowsTheMessageAndClosesOnAKey()
@@ -354,8 +354,8 @@ private slots:
     void indicatorClickOpensTheViewer()
     {
         clearProgram();
-        form->sim().panel.Indicator[0][2] = "1";
-        form->sim().panel.Indicator[0][3] = "#";
+        form->sim().EditPanel().Indicator[0][2] = "1";
+        form->sim().EditPanel().Indicator[0][3] = "#";
         QString code, pointer;
         onNextModal([&](QWidget* w) {
             auto* viewer = qobject_cast<TSemi*>(w);
@@ -416,9 +416,9 @@ private slots:
         form->sim().ravx.ApplyGeneratorSettings(3, true);
         form->sim().settings.Registers = RegisterMode::Binary;
         form->sim().m.AX = 0xFFFF;
-        form->sim().panel.ZGOutL = "11111111-3";
-        form->sim().panel.ZGOutL1 = "11111111-4";
-        form->sim().panel.CyclC = "3*";
+        form->sim().EditPanel().ZGOutL = "11111111-3";
+        form->sim().EditPanel().ZGOutL1 = "11111111-4";
+        form->sim().EditPanel().CyclC = "3*";
         form->ShowState();
         int checked = 0;
         for (QLabel* l : form->findChildren<QLabel*>()) {
@@ -458,7 +458,7 @@ private slots:
         bool second = false;
         escapeWhen(form.get(), [&] {
             const auto& ram = form->sim().ravx.DisplayRam;
-            const auto& cells = form->sim().panel.Indicator[0];
+            const auto& cells = form->sim().Panel().Indicator[0];
             if (!second && ram[0] == 0x05) {
                 second = true;
                 click(2, 3);
@@ -466,8 +466,8 @@ private slots:
             return ram[0] == 0x05 && ram[1] == 0x13 && cells[0].view() == "5" && cells[1].view() == "3";
         });
         form->N29Click();
-        QCOMPARE(std::string(form->sim().panel.Indicator[0][0].view()), std::string("5"));
-        QCOMPARE(std::string(form->sim().panel.Indicator[0][1].view()), std::string("3"));
+        QCOMPARE(std::string(form->sim().Panel().Indicator[0][0].view()), std::string("5"));
+        QCOMPARE(std::string(form->sim().Panel().Indicator[0][1].view()), std::string("3"));
         if (const QByteArray path = qgetenv("RAVX_SCREENSHOT"); !path.isEmpty())
             QVERIFY(form->grab().save(QString::fromLocal8Bit(path)));
         form->sim().ravx.ApplyGeneratorSettings(0, false);

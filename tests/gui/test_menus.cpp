@@ -125,9 +125,9 @@ private slots:
             for (uint8_t b : sim.ravx.DisplayRam)
                 s << QString::number(b);
             s << QString::number(sim.ravx.ScanCounter) << QString::number(sim.ravx.Prescaler);
-            for (int c = 0; c < sim.panel.DGridCols; ++c)
-                s << QString::fromUtf8(sim.panel.Indicator[0][c].view().data());
-            s << QString::fromStdString(sim.program.rows[1].statement) << QString::fromStdString(sim.panel.CS.str());
+            for (int c = 0; c < sim.Panel().DGridCols; ++c)
+                s << QString::fromUtf8(sim.Panel().Indicator[0][c].view().data());
+            s << QString::fromStdString(sim.program.rows[1].statement) << QString::fromStdString(sim.Panel().CS.str());
             return s.join(QLatin1Char(' '));
         };
 

@@ -115,11 +115,11 @@ private slots:
     void generatorPairGivesTwoIndicatorRows()
     {
         settings([](Toption* d) { d->Generators->button(3)->click(); });
-        QCOMPARE(form->sim().panel.DGridRows, 2);
+        QCOMPARE(form->sim().Panel().DGridRows, 2);
         QVERIFY(form->labelNamed(QStringLiteral("ZGOutL1"))->isVisible());
         QCOMPARE(form->labelNamed(QStringLiteral("NumZGL"))->text(), QStringLiteral("Номер знакогенератора:3"));
         settings([](Toption* d) { d->Generators->button(0)->click(); });
-        QCOMPARE(form->sim().panel.DGridRows, 1);
+        QCOMPARE(form->sim().Panel().DGridRows, 1);
         QVERIFY(!form->labelNamed(QStringLiteral("ZGOutL1"))->isVisible());
     }
 
@@ -166,11 +166,11 @@ private slots:
 
     void autoReleaseActsAtOnceEvenWhenCancelled()
     {
-        QVERIFY(form->sim().panel.AutoRelease);
+        QVERIFY(form->sim().Panel().AutoRelease);
         settings([](Toption* d) { d->AutoUpC->click(); }, false);
-        QVERIFY(!form->sim().panel.AutoRelease);
+        QVERIFY(!form->sim().Panel().AutoRelease);
         settings([](Toption* d) { d->AutoUpC->click(); }, false);
-        QVERIFY(form->sim().panel.AutoRelease);
+        QVERIFY(form->sim().Panel().AutoRelease);
         settings([](Toption* d) { d->ShiftC->click(); }, false);
         QVERIFY(!form->sim().settings.ShiftMode);  // the others wait for "Ввод"
     }

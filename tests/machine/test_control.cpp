@@ -155,16 +155,16 @@ TEST(Interrupt, EntryReleasesKeysInRolloverWithSpecialErrorMode)
     r.c.ModeLockout = false;
     r.c.ModeRollover = true;
     r.c.SpecialErrorMode = true;
-    r.p.Matrix[3][4] = '0';
-    r.p.CtrlChecked = r.p.ShiftChecked = true;
+    r.p().Matrix[3][4] = '0';
+    r.p().CtrlChecked = r.p().ShiftChecked = true;
     EXPECT_EQ(r.exec("intcall"), 0);
-    EXPECT_EQ(r.p.Matrix[3][4], '1');
-    EXPECT_FALSE(r.p.CtrlChecked || r.p.ShiftChecked);
+    EXPECT_EQ(r.p().Matrix[3][4], '1');
+    EXPECT_FALSE(r.p().CtrlChecked || r.p().ShiftChecked);
 
-    r.p.Matrix[3][4] = '0';
-    r.p.AutoRelease = false;
+    r.p().Matrix[3][4] = '0';
+    r.p().AutoRelease = false;
     EXPECT_EQ(r.exec("intcall"), 0);
-    EXPECT_EQ(r.p.Matrix[3][4], '0');
+    EXPECT_EQ(r.p().Matrix[3][4], '0');
 }
 
 TEST(InOut, PortsAndRegisters)
@@ -200,7 +200,7 @@ TEST(InOut, EmptyFifoReadReportsAndContinues)
     EXPECT_EQ(r.errors, std::vector<uint8_t>{21});
     EXPECT_EQ(r.m.ErrorCounter, 1);
     EXPECT_EQ(r.m.AX, 0x1234);
-    EXPECT_EQ(r.p.PSWLab.view(), "00010000");
+    EXPECT_EQ(r.p().PSWLab.view(), "00010000");
 }
 
 TEST(Builtins, MemoryProcedures)

@@ -14,7 +14,7 @@ namespace {
 TEST(Step, EmptyRowFailsWithoutClockingTheController)
 {
     Rig r;
-    r.p.Matrix[0][3] = '0';  // a pressed key the cycle would otherwise start to debounce
+    r.p().Matrix[0][3] = '0';  // a pressed key the cycle would otherwise start to debounce
     const RavxState before = r.c.State();
     EXPECT_FALSE(r.sim.Step());
     EXPECT_EQ(r.errors, std::vector<uint8_t>{9});
@@ -27,15 +27,15 @@ TEST(Step, AdvancesIpAndScanAndSamplesTheMatrix)
     Rig r;
     for (int a = 0; a < 20; ++a)
         r.sim.program.rows[a].statement = "nop";
-    r.p.Matrix[2][5] = '0';
+    r.p().Matrix[2][5] = '0';
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(r.sim.Step());
     EXPECT_EQ(r.m.IP, 3);
     EXPECT_EQ(r.c.ScanCounter, 3 * 64);
-    EXPECT_EQ(r.p.MatrixSelectedRow, 2);
-    EXPECT_EQ(r.p.RetC.view(), "11011111");  // row 2 was sampled at the third step
+    EXPECT_EQ(r.p().MatrixSelectedRow, 2);
+    EXPECT_EQ(r.p().RetC.view(), "11011111");  // row 2 was sampled at the third step
     EXPECT_EQ(r.c.ReturnLines, 0xDF);
-    EXPECT_EQ(r.p.S30C.view(), "0010");
+    EXPECT_EQ(r.p().S30C.view(), "0010");
     EXPECT_EQ(r.c.ScanRow, 2);
     for (int i = 0; i < 13; ++i)
         ASSERT_TRUE(r.sim.Step());
@@ -53,19 +53,19 @@ TEST(Step, ReturnLinesInEachMode)
     const ModeCase cases[] = {{0x08, "11111111", 0xFF}, {0x0C, "11111111", 0x00}, {0x0E, "00000000", 0x00}};
     for (const auto& c : cases) {
         Rig r;
-        r.p.OctalStrobe = false;
+        r.p().OctalStrobe = false;
         r.load({"mov al,0", "out 2bh,al", "nop"});
         r.sim.program.rows[0].statement = "mov al," + std::to_string(c.cw0);
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(r.sim.Step());
-        EXPECT_EQ(r.p.RetC.view(), c.retc) << int{c.cw0};
+        EXPECT_EQ(r.p().RetC.view(), c.retc) << int{c.cw0};
         EXPECT_EQ(r.c.ReturnLines, c.lines) << int{c.cw0};
     }
     // strobed mode: column 0 pressed becomes bit 7
     Rig r;
-    r.p.OctalStrobe = false;
+    r.p().OctalStrobe = false;
     r.load({"mov al,0eh", "out 2bh,al", "nop"});
-    r.p.Matrix[0][0] = '0';
+    r.p().Matrix[0][0] = '0';
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(r.sim.Step());
     EXPECT_EQ(r.c.ReturnLines, 0x80);
@@ -101,18 +101,18 @@ TEST(Step, LabelTouchUps)
 {
     Rig r;
     r.load({"mov al,0c2h", "out 2bh,al", "nop"});
-    r.p.PSWLab = "00100000";
+    r.p().PSWLab = "00100000";
     ASSERT_TRUE(r.sim.Step());
-    EXPECT_EQ(r.p.PSWLab.at(2), '0');
+    EXPECT_EQ(r.p().PSWLab.at(2), '0');
     ASSERT_TRUE(r.sim.Step());
-    EXPECT_TRUE(r.p.CWLabVisible);
-    EXPECT_EQ(r.p.CS.view(), "0");
-    EXPECT_EQ(r.p.D.view(), "11000010");
+    EXPECT_TRUE(r.p().CWLabVisible);
+    EXPECT_EQ(r.p().CS.view(), "0");
+    EXPECT_EQ(r.p().D.view(), "11000010");
     ASSERT_TRUE(r.sim.Step());
-    EXPECT_FALSE(r.p.CWLabVisible);
-    EXPECT_EQ(r.p.CS.view(), "1");
-    EXPECT_EQ(r.p.D.view(), "ZZZZZZZZ");
-    EXPECT_EQ(r.p.C[6].at(5), '.');
+    EXPECT_FALSE(r.p().CWLabVisible);
+    EXPECT_EQ(r.p().CS.view(), "1");
+    EXPECT_EQ(r.p().D.view(), "ZZZZZZZZ");
+    EXPECT_EQ(r.p().C[6].at(5), '.');
 }
 
 TEST(Run, StopsAtBreakpointErrorOrLimit)
@@ -240,7 +240,7 @@ public:
     void reportError(uint8_t code) override
     {
         Rig::reportError(code);
-        seen.push_back(p);
+        seen.push_back(p());
     }
     std::vector<FrontPanel> seen;
     std::vector<Action> script;
@@ -270,7 +270,7 @@ void ExpectRunEqualsSteps(const Prepare& prepare, const Chunk& chunk, uint64_t t
         }
         ASSERT_TRUE(run.m == steps.m) << what << " step " << done;
         ASSERT_TRUE(run.c.State() == steps.c.State()) << what << " step " << done;
-        ASSERT_TRUE(run.p == steps.p) << what << " step " << done;
+        ASSERT_TRUE(run.p() == steps.p()) << what << " step " << done;
         ASSERT_EQ(run.errors, steps.errors) << what << " step " << done;
         ASSERT_TRUE(run.seen == steps.seen) << what << " step " << done;
     }
@@ -337,8 +337,8 @@ TEST(Run, AnIdleControllerEndsWhereEveryWholeCycleWouldLeaveIt)
                 h.c.Zg1[i] = h.c.Zg2[i] = h.c.Kg[i] = static_cast<uint8_t>(i * zg);
             for (int i = 0; i < 16; ++i)
                 h.c.Zg3[i] = h.c.Zg4[i] = static_cast<uint8_t>(i ^ zg);
-            h.p.AutoRelease = autoRelease;
-            h.p.OctalStrobe = octal;
+            h.p().AutoRelease = autoRelease;
+            h.p().OctalStrobe = octal;
             h.script = script;
         };
         ExpectRunEqualsSteps(
@@ -352,7 +352,7 @@ TEST(Run, AnErrorWindowOfAnIdleRunSeesTheFullMarkDown)
 {
     auto prepare = [](HandsHost& h) {
         h.load({"cli", "nop", "nop", "mvo ax,1", "jmp 1"});  // no interrupt takes the keys
-        h.p.AutoRelease = true;
+        h.p().AutoRelease = true;
         for (int k = 0; k < 9; ++k)  // nine keys, held long enough to be taken
             h.script.push_back({static_cast<uint64_t>(1 + 40 * k), 0, k % 8, k / 2 % 8, true});
     };
@@ -367,7 +367,7 @@ TEST(Run, AnErrorWindowOfAnIdleRunSeesTheFullMarkDown)
     EXPECT_EQ(h.seen.back().PSWLab.view(), "00001000");
     h.m.IP = 1;
     ASSERT_TRUE(h.sim.Step());
-    EXPECT_EQ(h.p.PSWLab.view(), "00101000");
+    EXPECT_EQ(h.p().PSWLab.view(), "00101000");
 }
 
 TEST(Reset, RestoresMachineAndControllerButNotProgramOrMemory)
@@ -380,7 +380,7 @@ TEST(Reset, RestoresMachineAndControllerButNotProgramOrMemory)
     r.c.Zg1[3] = 4;
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(r.sim.Step());
-    r.p.Matrix[1][1] = '0';
+    r.p().Matrix[1][1] = '0';
     r.exec("pop bx");
     r.exec("pop bx");  // one error, counted
     ASSERT_EQ(r.m.ErrorCounter, 1);
@@ -398,13 +398,13 @@ TEST(Reset, RestoresMachineAndControllerButNotProgramOrMemory)
     EXPECT_TRUE(r.c.ModeLockout && r.c.Display16 && !r.c.RightEntry);
     EXPECT_EQ(r.c.ScanCounter, 0);
     EXPECT_EQ(r.c.PortBase, 0x2A);
-    EXPECT_EQ(r.p.Matrix[1][1], '1');
-    EXPECT_EQ(r.p.C[0].view(), " 01 00 0");
-    EXPECT_EQ(r.p.S30C.view(), "0000");
+    EXPECT_EQ(r.p().Matrix[1][1], '1');
+    EXPECT_EQ(r.p().C[0].view(), " 01 00 0");
+    EXPECT_EQ(r.p().S30C.view(), "0000");
     EXPECT_TRUE(r.sim.program.rows[1].breakpoint);
     EXPECT_EQ(r.sim.program.rows[0].statement, "mov ax,5");
     for (int c = 0; c < 16; ++c)
-        EXPECT_EQ(r.p.Indicator[0][c].view(), SegmentChar(r.c.DisplayRam[c])) << c;
+        EXPECT_EQ(r.p().Indicator[0][c].view(), SegmentChar(r.c.DisplayRam[c])) << c;
 }
 
 TEST(Reset, ModifierBoxesAndMatrixFollowTheResetMode)
@@ -416,19 +416,19 @@ TEST(Reset, ModifierBoxesAndMatrixFollowTheResetMode)
     };
     for (const ModeCase c : {ModeCase{"0eh", true}, ModeCase{"0eh", false}, ModeCase{"0ch", true}}) {
         Rig r;
-        r.p.OctalStrobe = c.octal;
+        r.p().OctalStrobe = c.octal;
         r.load({std::string("mov al,") + c.cw0, "out 2bh,al"});
         ASSERT_TRUE(r.sim.Step());
         ASSERT_TRUE(r.sim.Step());
-        ASSERT_FALSE(r.p.ShiftEnabled) << c.cw0;
+        ASSERT_FALSE(r.p().ShiftEnabled) << c.cw0;
         r.sim.ResetKey();
-        EXPECT_EQ(r.p.C[0].view(), " 01 00 0");
-        EXPECT_EQ(r.p.CtrlCaption.view(), "Ctrl") << c.cw0;
-        EXPECT_TRUE(r.p.CtrlEnabled) << c.cw0;
-        EXPECT_TRUE(r.p.ShiftEnabled) << c.cw0;
-        EXPECT_TRUE(r.p.MatrixVisible) << c.cw0;
-        EXPECT_FALSE(r.p.STRInpVisible) << c.cw0;
-        EXPECT_EQ(r.p.MatrixRows, 8) << c.cw0;
+        EXPECT_EQ(r.p().C[0].view(), " 01 00 0");
+        EXPECT_EQ(r.p().CtrlCaption.view(), "Ctrl") << c.cw0;
+        EXPECT_TRUE(r.p().CtrlEnabled) << c.cw0;
+        EXPECT_TRUE(r.p().ShiftEnabled) << c.cw0;
+        EXPECT_TRUE(r.p().MatrixVisible) << c.cw0;
+        EXPECT_FALSE(r.p().STRInpVisible) << c.cw0;
+        EXPECT_EQ(r.p().MatrixRows, 8) << c.cw0;
     }
 }
 

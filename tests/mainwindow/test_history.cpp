@@ -18,13 +18,13 @@ struct State {
     FrontPanel p;
 };
 
-State Take(const Rig& r) { return {r.sim.m, r.sim.ravx.State(), r.sim.panel}; }
+State Take(Rig& r) { return {r.sim.m, r.sim.ravx.State(), r.sim.Panel()}; }
 
 // The state as recorded, with what a step back leaves as it is now: the
 // hands and the error counter.
-State AsNow(State s, const Rig& r)
+State AsNow(State s, Rig& r)
 {
-    PanelInputs::Of(r.sim.panel, r.sim.ravx.State()).ApplyTo(s.p, s.c);
+    PanelInputs::Of(r.sim.Panel(), r.sim.ravx.State()).ApplyTo(s.p, s.c);
     s.m.ErrorCounter = r.sim.m.ErrorCounter;
     return s;
 }

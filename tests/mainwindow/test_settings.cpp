@@ -57,13 +57,13 @@ TEST(Settings, AddressBoundAndMissingLists)
     f.Address = "1F4";
     const MachineState m = r.m;
     const RavxState c = r.c.State();
-    const FrontPanel p = r.p;
+    const FrontPanel p = r.p();
     const Settings s = r.sim.settings;
     EXPECT_EQ(ApplySettings(r.sim, f), SettingsResult::BadAddress);
     EXPECT_EQ(r.errors, std::vector<uint8_t>{13});
     EXPECT_EQ(r.m.InterruptAddress, m.InterruptAddress);  // nothing applied
     EXPECT_TRUE(r.c.State() == c);
-    EXPECT_TRUE(r.p == p);
+    EXPECT_TRUE(r.p() == p);
     EXPECT_TRUE(r.sim.settings == s);
 
     f.Address = "1F3";
@@ -71,9 +71,9 @@ TEST(Settings, AddressBoundAndMissingLists)
     EXPECT_EQ(r.m.InterruptAddress, 0x1F3);
     EXPECT_EQ(r.c.PortBase, 0x90);
     EXPECT_EQ(r.c.ConnectedGenerator, 3);
-    EXPECT_EQ(r.p.DGridRows, 2);
-    EXPECT_TRUE(r.p.ZGOutL1Visible);
-    EXPECT_EQ(r.p.NumZGL.view(), "Номер знакогенератора:3");
+    EXPECT_EQ(r.p().DGridRows, 2);
+    EXPECT_TRUE(r.p().ZGOutL1Visible);
+    EXPECT_EQ(r.p().NumZGL.view(), "Номер знакогенератора:3");
 
     f.Group = kNoSelection;
     EXPECT_EQ(ApplySettings(r.sim, f), SettingsResult::NoGroup);
@@ -93,11 +93,11 @@ TEST(Settings, StrobedModeSwitchesBetweenOctalBoxAndOneRow)
     SettingsForm f = ShowSettings(r.sim);
     f.OctalStrobe = false;
     ASSERT_EQ(ApplySettings(r.sim, f), SettingsResult::Applied);
-    EXPECT_TRUE(r.p.MatrixVisible && !r.p.STRInpVisible);
-    EXPECT_EQ(r.p.MatrixRows, 1);
+    EXPECT_TRUE(r.p().MatrixVisible && !r.p().STRInpVisible);
+    EXPECT_EQ(r.p().MatrixRows, 1);
     f.OctalStrobe = true;
     ASSERT_EQ(ApplySettings(r.sim, f), SettingsResult::Applied);
-    EXPECT_TRUE(!r.p.MatrixVisible && r.p.STRInpVisible);
+    EXPECT_TRUE(!r.p().MatrixVisible && r.p().STRInpVisible);
 }
 
 TEST(Settings, AddressFieldKeys)

@@ -117,7 +117,7 @@ TEST(SafeFiles, ProgramEndingEarlyStillLoads)
 
 // Everything a failed open or load could touch.
 struct Snapshot {
-    explicit Snapshot(const Simulator& s) : rows(s.program.rows), machine(s.m), controller(s.ravx.State()) {}
+    explicit Snapshot(Simulator& s) : rows(s.program.rows), machine(s.m), controller(s.ravx.State()) {}
     bool operator==(const Snapshot&) const = default;
     std::array<ProgramRow, kProgramRows> rows;
     MachineState machine;

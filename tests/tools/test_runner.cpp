@@ -122,9 +122,9 @@ TEST_F(RunnerRun, AppliesEventsBeforeTheirStep)
     const RunResult r = runner.Run();
     EXPECT_EQ(r.stop, RunStop::Breakpoint);
     EXPECT_EQ(r.steps, 2u);
-    EXPECT_EQ(runner.sim().panel.Matrix[1][4], '0');        // the event for step 4 never came
-    EXPECT_EQ(runner.sim().panel.RetC.view(), "11101111");  // row 1 was scanned at step 2
-    EXPECT_TRUE(runner.sim().panel.ShiftChecked);
+    EXPECT_EQ(runner.sim().Panel().Matrix[1][4], '0');        // the event for step 4 never came
+    EXPECT_EQ(runner.sim().Panel().RetC.view(), "11101111");  // row 1 was scanned at step 2
+    EXPECT_TRUE(runner.sim().Panel().ShiftChecked);
 }
 
 TEST_F(RunnerRun, TraceHasALinePerStepWithChangesPortsAndErrors)

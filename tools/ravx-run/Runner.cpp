@@ -234,23 +234,34 @@ std::vector<ScriptEvent> ParseEvents(const std::string& text)
     return events;
 }
 
-void RecordingHost::reportError(uint8_t code) { errors.push_back({step, sim ? sim->m.IP : uint16_t(0), code}); }
+void RecordingHost::reportError(uint8_t code)
+{
+    errors.push_back({sim->StepCount() - stepBase, sim->m.IP, code});
+}
+
+uint64_t RecordingHost::eventSpan()
+{
+    // the steps up to the next scripted event run back to back
+    if (nextEvent == events.size())
+        return UINT64_MAX;
+    return events[nextEvent].step - (sim->StepCount() - stepBase);
+}
 
 bool RecordingHost::processEvents()
 {
-    ++step;
+    const uint64_t step = sim->StepCount() - stepBase;
     while (nextEvent < events.size() && events[nextEvent].step <= step) {
         const ScriptEvent& e = events[nextEvent++];
         switch (e.kind) {
         case ScriptEvent::Key: sim->ravx.SetMatrixCell(e.row, e.column, e.on); break;
         case ScriptEvent::Ctrl:
-            if (sim->panel.CtrlChecked != e.on)
+            if (sim->Panel().CtrlChecked != e.on)
                 sim->ravx.ClickCtrl();
             break;
         case ScriptEvent::Shift: sim->ravx.SetShift(e.on); break;
         case ScriptEvent::Strobe:
             // the click pair: check, then uncheck
-            if (!sim->panel.CtrlChecked)
+            if (!sim->Panel().CtrlChecked)
                 sim->ravx.ClickCtrl();
             sim->ravx.ClickCtrl();
             break;
@@ -289,7 +300,7 @@ Runner::Runner(const RunOptions& options) : options_(options), sim_(host_)
         }
     }
     host_.errors.clear();
-    host_.step = 0;
+    host_.stepBase = sim_.StepCount();
 }
 
 RunResult Runner::Run()
@@ -337,7 +348,8 @@ const char* RunStopName(RunStop s)
     case RunStop::Error: return "error";
     case RunStop::Stopped:
     case RunStop::Target:  // the runner sets no target
-    case RunStop::Steps: return "steps";
+    case RunStop::Interrupt:
+    case RunStop::Reported:    case RunStop::Steps: return "steps";
     }
     return "steps";
 }
@@ -355,11 +367,11 @@ const char* modeName(const TRavx& c)
 }
 }  // namespace
 
-std::string Runner::Json(const RunResult& r) const
+std::string Runner::Json(const RunResult& r)
 {
     const MachineState& m = sim_.m;
     const TRavx& c = sim_.ravx;
-    const FrontPanel& p = sim_.panel;
+    const FrontPanel& p = sim_.Panel();
     JsonWriter j(true);
     j.beginObject();
     j.key("steps").value(r.steps);

@@ -71,9 +71,12 @@ class RecordingHost : public Host {
 public:
     void reportError(uint8_t code) override;
     bool processEvents() override;
+    uint64_t eventSpan() override;
 
     Simulator* sim = nullptr;
-    uint64_t step = 0;  // number of the step in progress (1-based)
+    // The simulator's step count when the run began: the step in progress
+    // is StepCount() - stepBase (1-based).
+    uint64_t stepBase = 0;
     std::vector<ScriptEvent> events;
     std::size_t nextEvent = 0;
     std::vector<ErrorRecord> errors;
@@ -91,7 +94,7 @@ public:
     // The files asked for by --save-program, --save-firmware, --listing and
     // --state-report, in that order; the first that fails throws RunnerError.
     void WriteOutputs();
-    std::string Json(const RunResult& r) const;
+    std::string Json(const RunResult& r);
     std::string Summary(const RunResult& r) const;
     Simulator& sim() { return sim_; }
 
