@@ -90,7 +90,10 @@ PortRegister TRavx::DecodePort(uint16_t port) const
 
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
-    Sync();
+    // A display RAM write to an entry that no owed cycle shows leaves them
+    // owed: they would draw the same before the write as after it.
+    if (owed_ != 0 && (reg == PortRegister::Command || PortWatch || owedCyclesRead(RamAddress & 0x0F)))
+        Sync();
     if (PortWatch)
         PortWatch(reg, true, value);
     CommandAccess = reg == PortRegister::Command;

@@ -68,21 +68,44 @@ public:
     // ---- the controller's moments in one step, in the driver's order -----
     // Pins and labels before the statement. With the driver's `epoch` (see
     // Clock), an idle controller whose pins nothing moved since is left be.
-    void BeginStep(uint64_t epoch = 0);
+    void BeginStep(uint64_t epoch = 0)
+    {
+        midStep_ = true;
+        // An idle controller whose pins nothing moved has nothing to put back
+        // but the status's full mark (see beginStep); while cycles are owed
+        // Sync puts the mark right.
+        if (idleIn(epoch) && !pinsMoved_ && (owed_ != 0 || !(shown_.Psw & kStatusFull)))
+            return;
+        beginStep(epoch);
+    }
     // The indicator column that shows display RAM position `position` now
     // (right entry turns the row as characters are written).
     uint8_t ColumnOf(uint8_t position) const;
     // Whether INT asks for interrupt entry (the processor's IF decides too).
     bool InterruptRequested() const { return IntLine && !(ModeSensor && SensorIntInService); }
     // After the statement, also a failed one: "ARD:" and the FIFO marks.
-    void EndStatement(uint64_t epoch = 0);
+    void EndStatement(uint64_t epoch = 0)
+    {
+        if (idleIn(epoch) && !fifoMarksMoved_)
+            return;
+        endStatement();
+    }
     // After a statement that succeeded: sample the scanned row of the input
     // matrix, run the cycle and move the scan on by one position. `epoch`
     // names a stretch in which nothing but the statements ran (the step
     // driver's count, never 0): while the controller stays idle within it,
     // a cycle would only move the scan on and refresh the display and the
     // status, so it is only counted as owed, and worked by Sync.
-    void Clock(uint64_t epoch = 0);
+    void Clock(uint64_t epoch = 0)
+    {
+        if (idleIn(epoch)) {
+            // owed: worked when anything reads or changes the controller
+            ++owed_;
+            midStep_ = false;
+            return;
+        }
+        clock(epoch);
+    }
     // The controller's share of the reset command.
     void ResetCommand();
 
@@ -183,11 +206,18 @@ private:
     // Idle: no key, nothing counting, clearing, frozen or held, and not a
     // mode that scans the matrix into memory. The whole cycle then changes
     // nothing but what the scan position selects.
+    void beginStep(uint64_t epoch);
+    void endStatement();
+    void clock(uint64_t epoch);
     bool idle() const;
     void idleClock();
     // An idle cycle's display refresh alone.
     void idleRefresh();
+    void drawOwedColumn(uint8_t position);
     void moveScan();
+    // Whether an owed cycle reads display RAM entry `slot` or anything a
+    // data write changes besides it.
+    bool owedCyclesRead(uint8_t slot) const;
     // the label values
     void showOutputs()
     {

@@ -9,21 +9,17 @@
 
 namespace ravx {
 
-void TRavx::BeginStep(uint64_t epoch)
+// The full mark of the status comes down here and back with the cycle: an
+// error window within the step sees it down.
+void TRavx::beginStep(uint64_t epoch)
 {
-    midStep_ = true;
-    // The full mark of the status comes down here and back with the cycle:
-    // an error window within the step sees it down. An idle controller whose
-    // pins nothing moved has nothing else to put back; while cycles are owed
-    // the mark is put right when they are worked.
     if (idleIn(epoch) && !pinsMoved_) {
-        if (owed_ == 0 && (shown_.Psw & kStatusFull)) {
-            shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
-            shown_.note(PanelValues::kPsw);
-        }
+        shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
+        shown_.note(PanelValues::kPsw);
         return;
     }
-    Sync();
+    // (the step's start sets nothing an owed cycle sets, but the full mark,
+    // which Sync puts right)
     pinsMoved_ = false;
     // the pins go back to rest
     shown_.CsLow = false;
@@ -47,25 +43,16 @@ void TRavx::BeginStep(uint64_t epoch)
     }
 }
 
-void TRavx::EndStatement(uint64_t epoch)
+void TRavx::endStatement()
 {
-    if (idleIn(epoch) && !fifoMarksMoved_)
-        return;
-    Sync();
     fifoMarksMoved_ = false;
     shown_.Sthv = FifoReadPtr;
     shown_.note(PanelValues::kSthv);
     showFifoMarks();
 }
 
-void TRavx::Clock(uint64_t epoch)
+void TRavx::clock(uint64_t epoch)
 {
-    if (idleIn(epoch)) {
-        // owed: worked when anything reads or changes the controller
-        ++owed_;
-        midStep_ = false;
-        return;
-    }
     Sync();
     midStep_ = false;
     sampleReturnLines();
@@ -87,6 +74,21 @@ void TRavx::moveScan()
 // the scan position selects, and the scan comes back to a position after 16
 // cycles: the last 16 of a longer stretch leave everything as the whole
 // stretch would.
+bool TRavx::owedCyclesRead(uint8_t slot) const
+{
+    if (RightEntry)
+        return true;  // the columns follow the RAM address
+    // The owed cycles refresh the display positions that follow each other
+    // from the scan position on: 4 of them with decoded scan, else 16 or 8.
+    const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
+    if (owed_ >= width)
+        return true;
+    if (slot >= width)
+        return false;
+    const unsigned first = (ScanCounter / kScanStep) % width;
+    return (slot + width - first) % width < owed_;
+}
+
 void TRavx::Sync()
 {
     if (owed_ == 0)
@@ -98,8 +100,9 @@ void TRavx::Sync()
     ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) * kScanStep) % kScanWrap);
     // what a cycle leaves in the labels and the status, the last one sets
     // again: before it only the indicator columns need drawing
+    const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
     for (uint32_t i = 1; i < worked; ++i) {
-        idleRefresh();
+        drawOwedColumn(static_cast<uint8_t>((ScanCounter / kScanStep) % width));
         moveScan();
     }
     idleClock();
@@ -142,6 +145,29 @@ void TRavx::idleClock()
     panel_.MatrixSelectedRow = SampledRow(scan);
     idleRefresh();
     ShowStatus();
+}
+
+// An owed cycle's drawing of display position `position` as
+// RefreshDisplayPosition and DrawIndicator make it, without the labels the
+// last cycle writes again.
+void TRavx::drawOwedColumn(uint8_t position)
+{
+    const uint8_t blank = ClearCode();
+    const uint8_t entry = DisplayRam[position & 0x0F];
+    const uint8_t a = (BlankA ? blank : entry) & 0xF0;
+    const uint8_t b = (BlankB ? blank : entry) & 0x0F;
+    const uint8_t column = ColumnOf(position) & 0x0F;
+    switch (ConnectedGenerator) {
+    case 1: shown_.noteCell(0, column, Zg1[static_cast<uint8_t>(a + b)]); break;
+    case 2: shown_.noteCell(0, column, Zg2[static_cast<uint8_t>(a + b)]); break;
+    case 3:
+        if (!(RightEntry && !WriteEnableA))
+            shown_.noteCell(0, column, Zg3[a >> 4]);
+        if (!(RightEntry && !WriteEnableB))
+            shown_.noteCell(1, column, Zg4[b]);
+        break;
+    default: shown_.noteCell(0, column, static_cast<uint8_t>(a + b)); break;
+    }
 }
 
 void TRavx::idleRefresh()

@@ -86,6 +86,7 @@ public:
         }
     }
     void AfterStep() { ++steps_; }
+    void AfterSteps(uint64_t n) { steps_ += n; }
     // Steps that can be made before BeforeStep takes the next checkpoint.
     uint64_t StepsToCheckpoint() const
     {

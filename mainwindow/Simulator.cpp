@@ -167,11 +167,11 @@ const DecodedStatement& Simulator::decodedRow(uint16_t address)
     if (address >= kStatementRows)
         return EmptyStatement();
     std::unique_ptr<DecodedRow>& row = decodedRows_[address];
+    if (row && row->checkedIn == relay_.epoch)
+        return row->decoded;  // nothing outside the core ran since the row was checked
     const std::string& text = program.rows[address].statement;
     if (!row) {
         row = std::make_unique<DecodedRow>();
-    } else if (row->checkedIn == relay_.epoch) {
-        return row->decoded;  // nothing outside the core ran since the row was checked
     } else if (SameText(row->source, text)) {
         row->checkedIn = relay_.epoch;
         return row->decoded;
@@ -192,6 +192,41 @@ RunStop Simulator::Run(uint64_t maxSteps, uint64_t* steps, const std::function<b
 }
 
 RunStop Simulator::Run(const RunUntil& until, uint64_t* steps) { return run(until, steps, nullptr); }
+
+uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
+{
+    const uint64_t epoch = relay_.epoch;
+    uint64_t made = 0;
+    for (;;) {
+        ravx.BeginStep(epoch);
+        const bool interrupt = m.IF && ravx.InterruptRequested();
+        const uint16_t at = m.IP;
+        lastRow_ = at;
+        lastInterrupt_ = interrupt;
+        // a row checked in this epoch is run as it is
+        const DecodedRow* row = at < kStatementRows ? decodedRows_[at].get() : nullptr;
+        interp.Execute(interrupt                                  ? IntCallStatement()
+                       : row != nullptr && row->checkedIn == epoch ? row->decoded
+                                                                   : decodedRow(at));
+        // (an error window within the statement moved the epoch on)
+        ravx.EndStatement(relay_.epoch);
+        ++made;
+        if (m.ErrorCode != 0)
+            break;
+        ++m.IP;
+        ravx.Clock(relay_.epoch);
+        if (m.ErrorCode != 0)
+            break;
+        // (only code outside the core, which moves the epoch on, clears the
+        // run flag)
+        const uint16_t ip = m.IP;
+        if ((ip < kProgramRows ? stops_[ip] : 1) != 0 || made == count || relay_.epoch != epoch ||
+            (stopAtInterrupt & interrupt))
+            break;
+        ++stepCount_;
+    }
+    return made;
+}
 
 void Simulator::markStops(int targetRow)
 {
@@ -230,7 +265,47 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
             markStops(until.targetRow);  // breakpoints may have been set meanwhile
             marked = epoch;
         }
-        for (uint64_t i = 1;; ++i) {
+        uint64_t i = 1;
+        if (!afterStep && decodedOn_ && span > 1) {
+            // The steps before the last of the batch, back to back: nothing
+            // outside the core runs between them unless a step shows an
+            // error window, which moves the epoch on and ends the stretch.
+            const uint64_t made = leanSteps(span - 1, until.interruptEntry);
+            n += made;
+            if (historyOn_)
+                history_.AfterSteps(made);
+            if (relay_.epoch != marked) {
+                markStops(until.targetRow);
+                marked = relay_.epoch;
+            }
+            if (m.ErrorCode != 0) {
+                why = RunStop::Error;
+                goto end;
+            }
+            const uint16_t ip = m.IP;
+            const uint8_t mark = ip < kProgramRows ? stops_[ip] : (targetBeyond && ip == target ? kTargetMark : 0);
+            if (mark != 0) {
+                why = mark & kBreakpointMark ? RunStop::Breakpoint : RunStop::Target;
+                goto end;
+            }
+            if (!runFlag_) {
+                why = RunStop::Stopped;
+                goto end;
+            }
+            if (until.interruptEntry && lastInterrupt_) {
+                why = RunStop::Interrupt;
+                goto end;
+            }
+            if (until.errorWindow && relay_.reported != reported) {
+                why = RunStop::Reported;
+                goto end;
+            }
+            if (made < span - 1)
+                continue;  // an error window ended the stretch: a new batch
+            ++stepCount_;
+            i = span;  // the batch's last step follows
+        }
+        for (;; ++i) {
             const bool ok = stepBody();
             ++n;
             if (historyOn_)

@@ -198,6 +198,11 @@ private:
     bool step();
     bool stepBody();
     RunStop run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep);
+    // At most `count` steps from their decoded rows, back to back; ends
+    // after a step that failed, reached a stop mark or a row beyond them,
+    // let code outside the core run, cleared the run flag, or (when asked)
+    // entered an interrupt. Returns the steps made.
+    uint64_t leanSteps(uint64_t count, bool stopAtInterrupt);
     // The stop marks of the rows for a run: breakpoints and its target row.
     void markStops(int targetRow);
     StateSnapshot snapshot();
