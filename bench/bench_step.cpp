@@ -12,6 +12,8 @@ using namespace ravx;
 class BenchHost : public Host {
 public:
     void reportError(uint8_t) override { ++errors; }
+    // nothing to look at between steps: a run goes back to back
+    uint64_t eventSpan() override { return UINT64_MAX; }
     int errors = 0;
 };
 

@@ -35,9 +35,9 @@ inline Simulator& FuzzSimulator(QuietHost& host)
     return *sim;
 }
 
-inline void CheckInvariants(const Simulator& sim)
+inline void CheckInvariants(Simulator& sim)
 {
-    const TRavx& c = sim.ravx;
+    const RavxState& c = sim.ravx.State();
     if (sim.m.SP > 255 && sim.m.SP != 0xFFFF)
         std::abort();
     if (c.ModeLockout + c.ModeRollover + c.ModeSensor + c.ModeStrobed != 1)

@@ -1,10 +1,12 @@
 // A program of controller statements and a script of the student's hands,
-// both from the input, run twice: in runs, where an idle controller only
-// moves its scan and display refresh on, and step by step, where every cycle
-// is worked whole. Any difference in machine, controller or panel, after a
-// run or at an error window, is a finding.
+// both from the input, run twice: in runs, in batches back to back between
+// the host's looks (where the panel is read at times), with an idle
+// controller's cycles owed and the panel written when read, and step by step,
+// where every cycle and label is worked whole. Any difference in machine,
+// controller or panel, after a run or at an error window, is a finding.
 // Input: one byte of settings, one byte of row count, the rows (two bytes
 // each), then actions of three bytes (steps to wait, action, argument).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -30,9 +32,20 @@ public:
         errors.push_back(code);
         seen.push_back(sim.Panel());
     }
+    // Runs go in batches to the next action or shorter, as the input says,
+    // with the panel and the controller read where a batch ends.
+    uint64_t eventSpan() override
+    {
+        const uint64_t span = spans.empty() ? 1 : spans[sim.StepCount() % spans.size()];
+        return next < script.size() ? std::min(span, script[next].step - sim.StepCount()) : span;
+    }
     bool processEvents() override
     {
-        ++step;
+        step = sim.StepCount();
+        if (!spans.empty() && spans[step % spans.size()] % 3 == 0) {
+            (void)sim.Panel();
+            (void)sim.ravx.State();
+        }
         for (; next < script.size() && script[next].step == step; ++next) {
             const uint8_t a = script[next].arg;
             switch (script[next].kind % 4) {
@@ -45,6 +58,7 @@ public:
         return false;
     }
     Simulator sim;
+    std::vector<uint64_t> spans;
     std::vector<Action> script;
     std::size_t next = 0;
     uint64_t step = 0;
@@ -63,13 +77,13 @@ std::string Row(uint8_t kind, uint8_t arg)
     case 5: return arg & 1 ? "sti" : "cli";
     case 6: return "nop";
     case 7: return "add bx,1";
-    case 8: return "jmp " + std::to_string(arg % 24);
+    case 8: return arg < 16 ? "reset" : "jmp " + std::to_string(arg % 24);
     default: return "mvo ax,1";  // an error window
     }
 }
 
 // The error windows are compared from `from` on: the earlier ones were.
-bool Same(const Hands& a, const Hands& b, std::size_t from)
+bool Same(Hands& a, Hands& b, std::size_t from)
 {
     if (!(a.sim.m == b.sim.m && a.sim.ravx.State() == b.sim.ravx.State() && a.sim.Panel() == b.sim.Panel() &&
           a.errors == b.errors))
@@ -93,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (std::size_t r = 0; r < rowCount && at + 1 < size; ++r, at += 2)
         rows.push_back(Row(data[at], data[at + 1]));
     std::vector<Action> script;
+    std::vector<uint64_t> spans{1 + settings % 7u * 40u, 1, 3 + settings / 32u, 200};
     uint64_t step = 0;
     for (; at + 2 < size; at += 3) {
         step += 1 + data[at] % 64;
@@ -116,9 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         h.sim.EditPanel().OctalStrobe = settings & 16;
         h.script = script;
     };
+    auto prepareRun = [&](Hands& h) {
+        prepare(h);
+        h.spans = spans;
+    };
     auto run = std::make_unique<Hands>();
     auto steps = std::make_unique<Hands>();
-    prepare(*run);
+    prepareRun(*run);
     prepare(*steps);
     const uint64_t total = step + 64;
     std::size_t checked = 0;

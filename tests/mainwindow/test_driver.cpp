@@ -222,9 +222,19 @@ public:
         int row, column;
         bool on;
     };
+    // Runs go in batches up to the next action, and at times shorter, with
+    // the panel read where a batch ends (a window's refresh): none of it may
+    // change what the steps do.
+    uint64_t eventSpan() override
+    {
+        const uint64_t span = 1 + (sim.StepCount() * 2654435761u >> 7) % 300;
+        return next < script.size() ? std::min(span, script[next].step - sim.StepCount()) : span;
+    }
     bool processEvents() override
     {
-        ++step;
+        step = sim.StepCount();
+        if (step % 5 == 0)
+            (void)p();
         for (; next < script.size() && script[next].step == step; ++next) {
             const Action& a = script[next];
             switch (a.kind) {
