@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "controller/Timer_chars.h"
+#include "machine/_Asm_decoded.h"
 #include "machine/_Asm_errors.h"
 #include "mainwindow/SettingsForm.h"
 
@@ -43,7 +45,11 @@ constexpr uint32_t kSeedCandidates = 64;
 constexpr std::size_t kSeedsUsed = 3;
 
 // Keeps the first error window the run would show: some errors (an empty
-// FIFO read) let the statement go on once the window is closed.
+// FIFO read) let the statement go on once the window is closed. While
+// watching, finds the last step that left the display RAM other than it
+// found it, from the controller's calls at its writes (which come also for
+// a byte written over itself; a step may write more than once, the RESET
+// statement and a write during a CW6 clear: only the step's outcome counts).
 class CheckHost : public Host {
 public:
     void reportError(uint8_t code) override
@@ -51,7 +57,58 @@ public:
         if (reported == 0)
             reported = code;
     }
+    // The search's looks between the steps of a run (CheckRun::lookAt): each
+    // returns the steps until the next; without, the steps run back to back.
+    std::function<uint64_t()> look;
+    bool processEvents() override
+    {
+        span_ = look ? look() : UINT64_MAX;
+        return false;
+    }
+    uint64_t eventSpan() override { return span_; }
+    void displayRamChanged() override
+    {
+        if (!sim_)
+            return;
+        const uint64_t step = sim_->StepCount() - from_;
+        if (step != at_) {
+            settle();
+            before_ = ram_;  // nothing wrote it since
+            at_ = step;
+        }
+        std::memcpy(ram_.data(), sim_->ravx.DisplayRam.data(), sizeof ram_);
+    }
+    // Steps count from here on, the display RAM as it is now being step 0's.
+    void Watch(const Simulator& sim)
+    {
+        sim_ = &sim;
+        from_ = sim.StepCount();
+        std::memcpy(ram_.data(), sim.ravx.DisplayRam.data(), sizeof ram_);
+        before_ = ram_;
+        at_ = last_ = 0;
+    }
+    void Unwatch() { sim_ = nullptr; }
+    // The last step since Watch that left the display RAM changed, 0 for none.
+    uint64_t LastChange()
+    {
+        settle();
+        return last_;
+    }
     uint8_t reported = 0;
+
+private:
+    // the display RAM as two words, compared without a library call
+    using RamWords = std::array<uint64_t, 2>;
+    static_assert(sizeof(RamWords) == kDisplayPositions);
+    void settle()
+    {
+        if (((ram_[0] ^ before_[0]) | (ram_[1] ^ before_[1])) != 0)
+            last_ = at_;
+    }
+    uint64_t span_ = UINT64_MAX;
+    const Simulator* sim_ = nullptr;
+    uint64_t from_ = 0, at_ = 0, last_ = 0;
+    RamWords before_{}, ram_{};  // at the start and the end of step at_
 };
 
 std::string StepsText(uint64_t n)
@@ -123,6 +180,25 @@ void LoadForCheck(Simulator& sim, const ProgramLoader& load, const GeneratorSetu
     ApplySettings(sim, form);
 }
 
+// The rows whose statement may start the controller's scan again: RESET,
+// and an OUT whose text does not name a port other than the command port
+// (CW6 with CA).
+std::vector<uint16_t> ScanRestartRows(const Simulator& sim)
+{
+    std::vector<uint16_t> rows;
+    auto d = std::make_unique<DecodedStatement>();
+    for (uint16_t r = 0; r < kStatementRows; ++r) {
+        if (sim.program.rows[r].statement.empty())
+            continue;
+        Decode(sim.program.rows[r].statement, *d);
+        if (d->op == Op::Reset ||
+            (d->op == Op::Out &&
+             (d->handler.kind != Handler::Out || sim.ravx.DecodePort(d->handler.value) == PortRegister::Command)))
+            rows.push_back(r);
+    }
+    return rows;
+}
+
 struct RunOutcome {
     bool solved = false;
     std::string reason;
@@ -138,17 +214,18 @@ struct RestProbe {
 };
 
 // One run of a program on one script with one seed of the random source.
-class CheckRun {
+class CheckRun final : public RestCheck {
 public:
     CheckRun(const ProgramLoader& load, const TaskTerms& t, const GeneratorSetup& setup, const CheckScript& script,
-             const CheckScript& own, uint32_t seed)
-        : t_(t), script_(script), own_(own), seed_(seed), sim_(host_)
+             const CheckScript& own, uint32_t seed, const CheckHooks& hooks)
+        : t_(t), script_(script), own_(own), seed_(seed), hooks_(hooks), sim_(host_)
     {
         sim_.SetHistoryEnabled(false);
         LoadForCheck(sim_, load, setup);
         sim_.ravx.Seed(seed);
         sim_.ResetKey();
         afterReset_ = sim_.ravx.DisplayRam;
+        scanRestartRows_ = ScanRestartRows(sim_);
         sim_.ravx.PortWatch = [this](PortRegister reg, bool write, uint8_t value) {
             if (write && reg == PortRegister::Command) {
                 ++commandWrites_[value >> kCwCommandShift];
@@ -160,10 +237,40 @@ public:
 
     RunOutcome Go();
 
-private:
-    enum class Rest { Reached, Stable, Moving, Failed };
+    // RestCheck
+    Simulator& Machine() override { return sim_; }
+    uint8_t FirstError() const override { return host_.reported; }
+    std::string InterruptProblem(uint64_t step) const override
+    {
+        if (t_.kind == TaskKind::Game)
+            return "в виде «Игровая» прерывания не используются (коды клавиш читают опросом FIFO), "
+                   "а программа вошла в прерывание на шаге " +
+                   StepsText(steps_ + step) + " из строки " + RowAddressText(sim_.LastRow()) +
+                   ": запретите прерывания командой CLI";
+        return ppopWrong();
+    }
+    std::string ErrorProblem(uint8_t code, uint64_t step) const override { return errorText(code, steps_ + step); }
+    void Give(const ScriptInput& in) override { apply(in); }
 
-    Rest runToRest(const std::vector<std::pair<uint64_t, const ScriptInput*>>& timed);
+private:
+    // Brent's search in a run to rest: the probe, the steps since it was
+    // taken, and how often IP came back to its row.
+    struct Search {
+        RestProbe probe;
+        uint64_t power = 1, lambda = 0, step = 0, probeAt = 0;
+        uint64_t rowGap = UINT64_MAX;       // steps between the probe's row's last two comings back
+        uint64_t runFrom = 0, countAt = 0;  // the step and the simulator's step count where a batch began
+    };
+    static constexpr uint64_t kScanPositions = kScanWrap / kScanStep;
+
+    RestKind runToRest(const TimedInputs& timed);
+    RestFound restInBatches(const TimedInputs& timed);
+    void take(Search& s);
+    bool same(const Search& s);
+    RunUntil nextBatch(const Search& s, bool inputsGiven, bool looking);
+    uint64_t scanGap(const Search& s);
+    uint64_t lookAt(Search& s);
+    void stopAtScanRestarts(bool on);
     void apply(const ScriptInput& in);
     bool judgeShown(const std::vector<std::string>& shown, std::size_t taken, const std::string& when);
     bool judgeFinal();
@@ -224,9 +331,12 @@ private:
     const CheckScript& script_;
     const CheckScript& own_;  // the task's own input, which the script may vary
     uint32_t seed_;
+    const CheckHooks& hooks_;
     CheckHost host_;
     Simulator sim_;
     std::array<uint8_t, kDisplayPositions> afterReset_{};
+    std::vector<uint16_t> scanRestartRows_;
+    bool scanRestartStops_ = false;
     std::array<uint64_t, 8> commandWrites_{};
     uint64_t inputReads_ = 0;
     uint64_t interrupts_ = 0;
@@ -261,92 +371,194 @@ void CheckRun::apply(const ScriptInput& in)
     }
 }
 
-// Runs until the program comes to rest: its whole state comes back (Brent's
-// cycle search over the state after each step) with the display RAM
-// unchanged on the way, so that without input it will only repeat itself and
-// show the same. Inputs in `timed` are given at their step after
-// the start. Past the budget, indicators that stood still for the last
-// kCheckStableSteps steps count as the program's result.
-CheckRun::Rest CheckRun::runToRest(const std::vector<std::pair<uint64_t, const ScriptInput*>>& timed)
+// Runs until the program comes to rest (see RestFound). Inputs in `timed` are
+// given at their step after the start. Past the budget, indicators that
+// stood still for the last kCheckStableSteps steps count as the program's
+// result.
+RestKind CheckRun::runToRest(const TimedInputs& timed)
 {
-    auto probe = std::make_unique<RestProbe>();
-    uint64_t power = 1, lambda = 0, step = 0, lastChange = 0, probeAt = 0;
-    auto take = [&] {
-        probeAt = step;
-        probe->m = sim_.m;
-        probe->r = sim_.ravx.State();
-        probe->matrix = sim_.Panel().Matrix;
-    };
-    auto same = [&] {
-        const MachineState& m = sim_.m;
-        const MachineState& p = probe->m;
-        return m.IP == p.IP && m.AX == p.AX && m.BX == p.BX && m.CX == p.CX && m.DX == p.DX && m.SI == p.SI &&
-               m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && sim_.ravx.ScanCounter == probe->r.ScanCounter &&
-               sim_.ravx.DisplayRam == probe->r.DisplayRam && m == p && sim_.ravx.State() == probe->r &&
-               sim_.Panel().Matrix == probe->matrix;
-    };
-    take();
+    const RestFound found = hooks_.search ? hooks_.search(*this, timed) : restInBatches(timed);
+    if (hooks_.found)
+        hooks_.found(found);
+    steps_ += found.steps;
+    interrupts_ += found.interrupts;
+    if (found.rest == RestKind::Failed)
+        restProblem_ = found.problem;
+    return found.rest;
+}
+
+// Brent's search looks at the state after every step. Here the steps run in
+// batches that end where a step may matter to it: where an input is due,
+// where the probe is taken again, after an interrupt entry or an error
+// window, and, once every input is given, where the state may be the
+// probe's and the program come to rest (see nextBatch). When the display RAM
+// has changed since the probe was taken, no rest comes before the next
+// probe, and the steps where the state may be the probe's, which then only
+// hold the count back, are looked at from within the batch (lookAt). Every
+// other step only moves the count on. The display RAM changes are the
+// host's to find (CheckHost::Watch).
+RestFound CheckRun::restInBatches(const TimedInputs& timed)
+{
+    RestFound found;
+    auto search = std::make_unique<Search>();
+    Search& s = *search;
+    take(s);
+    host_.Watch(sim_);
     std::size_t next = 0;
-    std::array<uint8_t, kDisplayPositions> shown = sim_.ravx.DisplayRam;
     bool rest = false, stop = false;
     const uint64_t budget = (timed.empty() ? 0 : timed.back().first) + kCheckStepBudget;
-    uint64_t made = 0;
-    const RunStop why = sim_.Run(
-        budget, &made,
-        [&] {
-            ++step;
-            if (sim_.LastStepEnteredInterrupt()) {
-                ++interrupts_;
-                if (t_.kind == TaskKind::Game) {
-                    restProblem_ = "в виде «Игровая» прерывания не используются (коды клавиш читают опросом FIFO), "
-                                   "а программа вошла в прерывание на шаге " +
-                                   StepsText(steps_ + step) + " из строки " + RowAddressText(sim_.LastRow()) +
-                                   ": запретите прерывания командой CLI";
-                    stop = true;
-                } else if (const std::string wrong = ppopWrong(); !wrong.empty()) {
-                    restProblem_ = wrong;
-                    stop = true;
-                }
-            }
-            if (host_.reported != 0 && !stop) {
-                restProblem_ = errorText(host_.reported, steps_ + step);
+    RunStop why = RunStop::Steps;
+    while (s.step < budget && !rest && !stop) {
+        const bool inputsGiven = next == timed.size();
+        const bool looking = inputsGiven && host_.LastChange() > s.probeAt;
+        RunUntil until = nextBatch(s, inputsGiven, looking);
+        until.maxSteps = std::min(until.maxSteps, budget - s.step);
+        if (!inputsGiven)
+            until.maxSteps = std::min(until.maxSteps, std::max(timed[next].first, s.step + 1) - s.step);
+        if (host_.reported != 0)
+            until.maxSteps = 1;  // the window stops the check after the next step
+        s.runFrom = s.step;
+        s.countAt = sim_.StepCount();
+        if (looking)
+            host_.look = [this, &s] { return lookAt(s); };
+        uint64_t made = 0;
+        why = sim_.Run(until, &made);
+        host_.look = nullptr;
+        const uint64_t end = s.runFrom + made;
+        s.lambda += end - s.step - 1;
+        s.step = end;
+        if (until.targetRow >= 0 && sim_.m.IP == until.targetRow)
+            s.rowGap = made;
+        // the batch's last step, as Brent's search looks at every step
+        if (sim_.LastStepEnteredInterrupt()) {
+            ++found.interrupts;
+            if (std::string problem = InterruptProblem(s.step); !problem.empty()) {
+                found.problem = std::move(problem);
                 stop = true;
             }
-            if (sim_.ravx.DisplayRam != shown) {
-                shown = sim_.ravx.DisplayRam;
-                lastChange = step;
-            }
-            bool handsMoved = false;
-            while (next < timed.size() && timed[next].first <= step) {
-                apply(*timed[next++].second);
-                handsMoved = true;
-            }
-            if (handsMoved || stop) {
-                take();
-                power = 1;
-                lambda = 0;
-            } else if (next == timed.size() && same()) {
-                // a loop that keeps changing the display RAM is no rest: it shows changes for ever
-                rest = lastChange <= probeAt;
-            } else if (++lambda == power) {
-                take();
-                power *= 2;
-                lambda = 0;
-            }
-            if (rest || stop)
-                sim_.StopRun();
-            return handsMoved;
-        });
-    steps_ += made;
-    if (stop)
-        return Rest::Failed;
-    if (why == RunStop::Error) {
-        restProblem_ = errorText(sim_.m.ErrorCode, steps_);
-        return Rest::Failed;
+        }
+        if (host_.reported != 0 && !stop) {
+            found.problem = errorText(host_.reported, steps_ + s.step);
+            stop = true;
+        }
+        bool handsMoved = false;
+        while (next < timed.size() && timed[next].first <= s.step) {
+            apply(*timed[next++].second);
+            handsMoved = true;
+        }
+        if (handsMoved || stop) {
+            take(s);
+            s.power = 1;
+            s.lambda = 0;
+        } else if (next == timed.size() && same(s)) {
+            // a loop that keeps changing the display RAM is no rest: it shows changes for ever
+            rest = host_.LastChange() <= s.probeAt;
+        } else if (++s.lambda == s.power) {
+            take(s);
+            s.power *= 2;
+            s.lambda = 0;
+        }
+        if (why == RunStop::Error)
+            break;
     }
-    if (rest)
-        return Rest::Reached;
-    return step - lastChange >= kCheckStableSteps ? Rest::Stable : Rest::Moving;
+    stopAtScanRestarts(false);
+    found.steps = s.step;
+    found.lastChange = host_.LastChange();
+    host_.Unwatch();
+    if (stop) {
+        found.rest = RestKind::Failed;
+    } else if (why == RunStop::Error) {
+        found.rest = RestKind::Failed;
+        found.problem = errorText(sim_.m.ErrorCode, steps_ + s.step);
+    } else if (rest) {
+        found.rest = RestKind::Reached;
+    } else {
+        found.rest = s.step - found.lastChange >= kCheckStableSteps ? RestKind::Stable : RestKind::Moving;
+    }
+    return found;
+}
+
+void CheckRun::take(Search& s)
+{
+    s.probeAt = s.step;
+    s.probe.m = sim_.m;
+    s.probe.r = sim_.ravx.State();
+    s.probe.matrix = sim_.Panel().Matrix;
+    s.rowGap = UINT64_MAX;
+}
+
+bool CheckRun::same(const Search& s)
+{
+    const MachineState& m = sim_.m;
+    const MachineState& p = s.probe.m;
+    return m.IP == p.IP && m.AX == p.AX && m.BX == p.BX && m.CX == p.CX && m.DX == p.DX && m.SI == p.SI &&
+           m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && sim_.ravx.ScanCounter == s.probe.r.ScanCounter &&
+           sim_.ravx.DisplayRam == s.probe.r.DisplayRam && m == p && sim_.ravx.State() == s.probe.r &&
+           sim_.Panel().Matrix == s.probe.matrix;
+}
+
+// The state can be the probe's only with IP at the probe's row and with the
+// scan at the probe's position. The scan moves on by one position every step
+// and starts again only in a step at one of the scan's restart rows; while
+// the scan tells the steps apart, those rows hold breakpoints, so that such
+// a step is a batch of its own. Where IP comes back to the probe's row
+// seldom, the batch ends there instead.
+RunUntil CheckRun::nextBatch(const Search& s, bool inputsGiven, bool looking)
+{
+    RunUntil until;
+    until.interruptEntry = true;
+    until.errorWindow = true;
+    until.maxSteps = s.power - s.lambda;
+    const bool byScan = inputsGiven && (looking || s.rowGap < kScanPositions);
+    stopAtScanRestarts(byScan);
+    if (!inputsGiven || looking)
+        return until;  // the state is not compared before then; the looks compare it
+    if (!byScan)
+        until.targetRow = s.probe.m.IP;
+    else if (sim_.program.BreakpointAt(sim_.m.IP))
+        until.maxSteps = 1;
+    else
+        until.maxSteps = std::min(until.maxSteps, scanGap(s));
+    return until;
+}
+
+// Steps until the scan is at the probe's position (the position it has after
+// a step), UINT64_MAX for never.
+uint64_t CheckRun::scanGap(const Search& s)
+{
+    const uint64_t now = sim_.ravx.State().ScanCounter % kScanWrap;
+    const uint64_t ahead = (s.probe.r.ScanCounter + kScanWrap - now) % kScanWrap;
+    if (ahead % kScanStep != 0 || s.probe.r.ScanCounter >= kScanWrap)
+        return UINT64_MAX;
+    return ahead == 0 ? kScanPositions : ahead / kScanStep;
+}
+
+// A look between two steps of a batch while the display RAM has changed
+// since the probe was taken: the step just made is one where the scan is at
+// the probe's position (or the batch's start, already counted). Returns the
+// steps to the next such step.
+uint64_t CheckRun::lookAt(Search& s)
+{
+    const uint64_t at = s.runFrom + (sim_.StepCount() - s.countAt) - 1;
+    if (at > s.step) {
+        s.lambda += at - s.step - 1;
+        s.step = at;
+        if (!same(s))  // (and where it is the probe's, no rest: the count stays)
+            ++s.lambda;
+    }
+    if (sim_.program.BreakpointAt(sim_.m.IP))
+        return 1;  // (the batch ends after this step)
+    return scanGap(s);
+}
+
+void CheckRun::stopAtScanRestarts(bool on)
+{
+    if (on == scanRestartStops_)
+        return;
+    scanRestartStops_ = on;
+    // (the check's own breakpoints: the loader clears the program's)
+    for (uint16_t row : scanRestartRows_)
+        sim_.program.rows[row].breakpoint = on;
 }
 
 int CheckRun::score()
@@ -522,10 +734,10 @@ RunOutcome CheckRun::Go()
 {
     const auto& inputs = script_.inputs;
     const bool eachInput = script_.pace == ScriptPace::AtRest && !script_.groupAt.empty();
-    auto rested = [&](Rest r, const std::string& since) {
-        if (r == Rest::Failed)
+    auto rested = [&](RestKind r, const std::string& since) {
+        if (r == RestKind::Failed)
             return fail(restProblem_ + pace());
-        if (r == Rest::Moving)
+        if (r == RestKind::Moving)
             return fail("индикатор все еще меняется через " + StepsText(kCheckStepBudget) + " шагов " + since +
                         pace() + ": программа должна вывести текст и ждать ввода или остановиться");
         return true;
@@ -551,7 +763,7 @@ RunOutcome CheckRun::Go()
                 return finish();
         }
     } else {
-        std::vector<std::pair<uint64_t, const ScriptInput*>> timed;
+        TimedInputs timed;
         uint64_t at = kFirstBusyInput;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             timed.emplace_back(at, &inputs[i]);
@@ -615,7 +827,8 @@ GeneratorSetup CurrentSetup(const Simulator& sim)
     return {sim.ravx.ConnectedGenerator, sim.ravx.CodeGeneratorOn};
 }
 
-CheckVerdict CheckSolution(const ProgramLoader& load, const TaskTerms& task, std::optional<GeneratorSetup> fixedSetup)
+CheckVerdict CheckSolution(const ProgramLoader& load, const TaskTerms& task, std::optional<GeneratorSetup> fixedSetup,
+                           const CheckHooks& hooks)
 {
     CheckVerdict verdict;
     std::string problem;
@@ -639,10 +852,10 @@ CheckVerdict CheckSolution(const ProgramLoader& load, const TaskTerms& task, std
         const auto seeds = RevealingSeeds(load, task, setup);
         RunOutcome worst{true, {}, 0};
         for (std::size_t i = 0; i < scripts.size() && worst.solved; ++i)
-            worst = CheckRun(load, task, setup, scripts[i], scripts[0], seeds[i % seeds.size()]).Go();
+            worst = CheckRun(load, task, setup, scripts[i], scripts[0], seeds[i % seeds.size()], hooks).Go();
         // every script has run with one seed; the first script runs with the others too
         for (std::size_t i = scripts.size(); i < seeds.size() && worst.solved; ++i)
-            worst = CheckRun(load, task, setup, scripts[0], scripts[0], seeds[i]).Go();
+            worst = CheckRun(load, task, setup, scripts[0], scripts[0], seeds[i], hooks).Go();
         if (worst.solved) {
             verdict = {true, "решено", setup};
             return verdict;

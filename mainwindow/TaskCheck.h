@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/Simulator.h"
 #include "training/TaskConventions.h"
@@ -30,10 +33,56 @@ ProgramLoader CopyOfMachine(const Simulator& from);
 // The generator settings a machine has now.
 GeneratorSetup CurrentSetup(const Simulator& sim);
 
+// ---- the runs until the program comes to rest ----------------------------
+// A check runs the program until it comes to rest after the start and after
+// input: its whole state comes back with the display RAM unchanged on the
+// way (Brent's cycle search over the state after each step). The checker
+// runs the steps in batches; the tests put a search step by step beside it.
+
+enum class RestKind { Reached, Stable, Moving, Failed };
+
+// What one run to rest found. Steps count from 1 at the run's first step.
+struct RestFound {
+    RestKind rest = RestKind::Moving;
+    uint64_t steps = 0;
+    uint64_t lastChange = 0;  // the last step that left the display RAM changed, 0 for none
+    uint64_t interrupts = 0;  // entries through the INT line
+    std::string problem;      // why the run failed
+    bool operator==(const RestFound&) const = default;
+};
+
+// Inputs given during a run: after the step of that number.
+using TimedInputs = std::vector<std::pair<uint64_t, const ScriptInput*>>;
+
+// What a run to rest reaches of the check it belongs to.
+class RestCheck {
+public:
+    virtual Simulator& Machine() = 0;
+    // The code of the first error window of the check, 0 for none.
+    virtual uint8_t FirstError() const = 0;
+    // Why the check ends at an interrupt entry in `step` of this run; empty
+    // when it goes on.
+    virtual std::string InterruptProblem(uint64_t step) const = 0;
+    virtual std::string ErrorProblem(uint8_t code, uint64_t step) const = 0;
+    virtual void Give(const ScriptInput& in) = 0;
+
+protected:
+    ~RestCheck() = default;
+};
+
+using RestSearch = std::function<RestFound(RestCheck&, const TimedInputs&)>;
+
+// For the tests: a search that replaces the checker's own, and a call with
+// what every run to rest found.
+struct CheckHooks {
+    RestSearch search;
+    std::function<void(const RestFound&)> found;
+};
+
 // Checks a program against a task. With `fixedSetup` only those settings are
 // tried (the student's own); without, every setup the conventions allow, and
 // the verdict names the one that solved it (or the closest failure).
 CheckVerdict CheckSolution(const ProgramLoader& load, const TaskTerms& task,
-                           std::optional<GeneratorSetup> fixedSetup = std::nullopt);
+                           std::optional<GeneratorSetup> fixedSetup = std::nullopt, const CheckHooks& hooks = {});
 
 }  // namespace ravx::training

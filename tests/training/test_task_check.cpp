@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "machine/Host.h"
 #include "tests/tasks/Listing.h"
@@ -78,29 +79,16 @@ CheckVerdict Check(int number, std::string_view kind, Edited edit = {})
     return CheckSolution(edit, Terms(number, kKindOfName.at(std::string(kind))));
 }
 
-}  // namespace
+// Variants of reference solutions: sound ones a student may write, and
+// wrong ones with the reason a student needs.
+struct Variant {
+    int number;
+    std::string_view kind;
+    Edited edit;
+    std::string reason;  // a regular expression the reason must contain; empty: solved
+};
 
-TEST(TaskSolutions, EveryTaskAndKindHasAReferenceSolutionThatSolvesIt)
-{
-    int checked = 0;
-    for (int number = 1; number <= kTaskCount; ++number) {
-        for (const auto& [name, kind] : kKindOfName) {
-            const fs::path path = Solution(number, name);
-            ASSERT_TRUE(fs::exists(path)) << path;
-            std::string setup;
-            const ProgramLoader load = [&](Simulator& sim) { setup = tasks::LoadListing(path.string(), sim); };
-            const CheckVerdict v = CheckSolution(load, Terms(number, kind));
-            EXPECT_TRUE(v.solved) << path.filename() << ": " << v.reason;
-            EXPECT_EQ(SetupText(v.setup), setup) << path.filename();
-            ++checked;
-        }
-    }
-    EXPECT_EQ(checked, kTaskCount * kKindCount);
-}
-
-// Variants of reference solutions: sound ones a student may write are solved,
-// wrong ones fail with the reason a student needs.
-TEST(TaskSolutions, SoundAndWrongVariants)
+std::vector<Variant> Variants()
 {
     using Rows = std::vector<std::pair<uint16_t, std::string>>;
     // 9:game, E2-E4: the keys' codes are written as they come, "-" after the second
@@ -133,13 +121,7 @@ TEST(TaskSolutions, SoundAndWrongVariants)
                     {0x018, "out 2ah,al"}, {0x019, "cmp bl,4"},   {0x01A, "jnz 0fh"},    {0x01B, "nop"},
                     {0x01C, std::move(entry)}, {0x080, "iret"}};
     };
-    struct Case {
-        int number;
-        std::string_view kind;
-        Edited edit;
-        std::string reason;  // a regular expression the reason must contain; empty: solved
-    };
-    const Case cases[] = {
+    return {
         // ---- sound programs ----
         // one character at a time, a 300-pass delay loop after each
         {6,
@@ -267,7 +249,32 @@ TEST(TaskSolutions, SoundAndWrongVariants)
         // the controller clock: 2 MHz programmed where the task says 1 MHz
         {1, "game", {.rows = {{0x003, "mov al,34h"}}}, "CW1: коэффициент деления 20, а для частоты ПККИ 1 МГц нужен 10"},
     };
-    for (const Case& c : cases) {
+}
+
+}  // namespace
+
+TEST(TaskSolutions, EveryTaskAndKindHasAReferenceSolutionThatSolvesIt)
+{
+    int checked = 0;
+    for (int number = 1; number <= kTaskCount; ++number) {
+        for (const auto& [name, kind] : kKindOfName) {
+            const fs::path path = Solution(number, name);
+            ASSERT_TRUE(fs::exists(path)) << path;
+            std::string setup;
+            const ProgramLoader load = [&](Simulator& sim) { setup = tasks::LoadListing(path.string(), sim); };
+            const CheckVerdict v = CheckSolution(load, Terms(number, kind));
+            EXPECT_TRUE(v.solved) << path.filename() << ": " << v.reason;
+            EXPECT_EQ(SetupText(v.setup), setup) << path.filename();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, kTaskCount * kKindCount);
+}
+
+// Sound variants are solved, wrong ones fail with the reason a student needs.
+TEST(TaskSolutions, SoundAndWrongVariants)
+{
+    for (const Variant& c : Variants()) {
         const CheckVerdict v = Check(c.number, c.kind, c.edit);
         if (c.reason.empty()) {
             EXPECT_TRUE(v.solved) << c.number << " " << c.kind << ": " << v.reason;
@@ -277,6 +284,198 @@ TEST(TaskSolutions, SoundAndWrongVariants)
         EXPECT_TRUE(std::regex_search(v.reason, std::regex(c.reason)))
             << c.number << " " << c.kind << ": " << v.reason << "\n  expected: " << c.reason;
     }
+}
+
+namespace {
+
+// The search for rest as the checker made it with a call after every step:
+// the reference the batched runs must agree with, step for step.
+RestFound StepByStep(RestCheck& check, const TimedInputs& timed)
+{
+    Simulator& sim = check.Machine();
+    struct Probe {
+        MachineState m;
+        RavxState r;
+        std::array<std::array<char, kMatrixSize>, kMatrixSize> matrix{};
+    };
+    auto probe = std::make_unique<Probe>();
+    RestFound found;
+    uint64_t power = 1, lambda = 0, step = 0, probeAt = 0;
+    auto take = [&] {
+        probeAt = step;
+        probe->m = sim.m;
+        probe->r = sim.ravx.State();
+        probe->matrix = sim.Panel().Matrix;
+    };
+    auto same = [&] {
+        return sim.m == probe->m && sim.ravx.State() == probe->r && sim.Panel().Matrix == probe->matrix;
+    };
+    take();
+    std::size_t next = 0;
+    auto shown = sim.ravx.DisplayRam;
+    bool rest = false, stop = false;
+    const uint64_t budget = (timed.empty() ? 0 : timed.back().first) + kCheckStepBudget;
+    const RunStop why = sim.Run(budget, &found.steps, [&] {
+        ++step;
+        if (sim.LastStepEnteredInterrupt()) {
+            ++found.interrupts;
+            found.problem = check.InterruptProblem(step);
+            stop = !found.problem.empty();
+        }
+        if (check.FirstError() != 0 && !stop) {
+            found.problem = check.ErrorProblem(check.FirstError(), step);
+            stop = true;
+        }
+        if (sim.ravx.DisplayRam != shown) {
+            shown = sim.ravx.DisplayRam;
+            found.lastChange = step;
+        }
+        bool handsMoved = false;
+        while (next < timed.size() && timed[next].first <= step) {
+            check.Give(*timed[next++].second);
+            handsMoved = true;
+        }
+        if (handsMoved || stop) {
+            take();
+            power = 1;
+            lambda = 0;
+        } else if (next == timed.size() && same()) {
+            rest = found.lastChange <= probeAt;
+        } else if (++lambda == power) {
+            take();
+            power *= 2;
+            lambda = 0;
+        }
+        if (rest || stop)
+            sim.StopRun();
+        return handsMoved;
+    });
+    if (stop) {
+        found.rest = RestKind::Failed;
+    } else if (why == RunStop::Error) {
+        found.rest = RestKind::Failed;
+        found.problem = check.ErrorProblem(sim.m.ErrorCode, step);
+    } else {
+        found.rest = rest ? RestKind::Reached
+                          : (step - found.lastChange >= kCheckStableSteps ? RestKind::Stable : RestKind::Moving);
+    }
+    return found;
+}
+
+struct Traced {
+    CheckVerdict verdict;
+    std::vector<RestFound> runs;
+};
+
+Traced CheckTraced(const ProgramLoader& load, const TaskTerms& t, const RestSearch& search)
+{
+    Traced out;
+    CheckHooks hooks{search, [&](const RestFound& f) { out.runs.push_back(f); }};
+    out.verdict = CheckSolution(load, t, std::nullopt, hooks);
+    return out;
+}
+
+std::string Describe(const Traced& t)
+{
+    std::string s =
+        (t.verdict.solved ? "solved, " : "not solved, ") + SetupText(t.verdict.setup) + ": " + t.verdict.reason;
+    for (const RestFound& f : t.runs)
+        s += "\n  rest " + std::to_string(static_cast<int>(f.rest)) + " after " + std::to_string(f.steps) +
+             " steps, display RAM last changed at " + std::to_string(f.lastChange) + ", " +
+             std::to_string(f.interrupts) + " interrupt entries; " + f.problem;
+    return s;
+}
+
+// Programs the variants leave out, on task 1 «Стандартная»: the scan started
+// again in a loop, ports in DX, display loops with and without delays.
+std::vector<std::pair<std::string, Edited>> ScanAndLoopPrograms()
+{
+    // the statements from row 00C on, after the reference solution's setup
+    auto own = [](const std::vector<std::string>& statements) {
+        Edited e{.ownRows = true};
+        for (std::size_t i = 0; i < statements.size(); ++i)
+            e.rows.emplace_back(static_cast<uint16_t>(0x00C + i), statements[i]);
+        return e;
+    };
+    std::vector<std::string> longLoop(0x020 - 0x00C, "nop");  // IP comes back to a row every 23 steps
+    longLoop.insert(longLoop.end(), {"inc al", "out 2ah,al", "jmp 0ch"});
+    std::vector<std::pair<std::string, Edited>> programs = {
+        {"CW6 with CA again and again, the display RAM the same",
+         own({"mov al,0d1h", "out 2bh,al", "in al,2bh", "test al,80h", "jnz 0eh", "mov cx,7", "loop 12h", "jmp 0ch"})},
+        {"CW6 with CA again and again, H written after each",
+         own({"mov al,0d1h", "out 2bh,al", "in al,2bh", "test al,80h", "jnz 0eh", "mov al,90h", "out 2bh,al",
+              "mov al,76h", "out 2ah,al", "mov cx,9", "loop 16h", "jmp 0ch"})},
+        {"CW6 with CA through DX after a delay",
+         own({"mov dx,2bh", "mov al,0d1h", "out dx,al", "mov cx,20", "loop 10h", "jmp 0ch"})},
+        {"RESET after a delay", own({"mov cx,12", "loop 0dh", "reset", "jmp 0ch"})},
+        {"a new byte after each delay",
+         own({"mov al,90h", "out 2bh,al", "mov cx,20", "loop 0fh", "inc al", "out 2ah,al", "jmp 0eh"})},
+        {"the same byte after each delay",
+         own({"mov al,90h", "out 2bh,al", "mov al,76h", "out 2ah,al", "mov cx,5", "loop 11h", "jmp 0eh"})},
+        {"a new byte every 23 steps", own(longLoop)},
+        {"a pass counter beside the text", {.rows = {{0x016, "inc si"}, {0x017, "jmp 16h"}}}},
+    };
+    // Left on a byte RESET drew at random, which the state compared with the
+    // probe leaves out: the loop repeats that state, changing the display
+    // RAM, until the byte lets it go and the display stands still.
+    for (const char* mask : {"03h", "07h", "0fh"})
+        for (int passes : {20, 33})
+            programs.emplace_back(
+                std::string("RESET until the byte at position 0 has no bit of ") + mask + " after " +
+                    std::to_string(passes) + " passes",
+                own({"reset", "mov al,60h", "out 2bh,al", "in al,2ah", std::string("test al,") + mask, "jz 1ch",
+                     "mov al,0d1h", "out 2bh,al", "in al,2bh", "test al,80h", "jnz 14h", "mov al,0",
+                     "mov cx," + std::to_string(passes), "loop 19h", "jmp 0ch", "nop", "jmp 1ch"}));
+    // the scan started again at every offset from the probe's position
+    for (int passes = 9; passes <= 24; ++passes)
+        programs.emplace_back(
+            "CW6 with CA after " + std::to_string(passes) + " passes",
+            own({"mov al,0d1h", "out 2bh,al", "mov cx," + std::to_string(passes), "loop 0fh", "jmp 0ch"}));
+    return programs;
+}
+
+}  // namespace
+
+// The checker runs its steps in batches and finds rest, errors, interrupt
+// entries and the last display change at the very steps a look after every
+// step finds them: the same verdicts, reasons and step numbers, run by run.
+TEST(TaskSolutions, BatchedRunsAgreeWithTheSearchStepByStep)
+{
+    struct Program {
+        std::string name;
+        TaskTerms terms;
+        ProgramLoader load;
+    };
+    std::vector<Program> programs;
+    for (int number = 1; number <= kTaskCount; ++number)
+        for (const auto& [name, kind] : kKindOfName) {
+            const std::string path = Solution(number, name).string();
+            programs.push_back({path, Terms(number, kind), [path](Simulator& sim) { tasks::LoadListing(path, sim); }});
+        }
+    for (Variant& v : Variants()) {
+        v.edit.listing = Solution(v.number, v.edit.listingKind.empty() ? v.kind : v.edit.listingKind);
+        programs.push_back({std::to_string(v.number) + ":" + std::string(v.kind) + " " + v.reason,
+                            Terms(v.number, kKindOfName.at(std::string(v.kind))), v.edit});
+    }
+    for (auto& [name, edit] : ScanAndLoopPrograms()) {
+        edit.listing = Solution(1, "standard");
+        programs.push_back({name, Terms(1, TaskKind::Standard), edit});
+    }
+    std::set<RestKind> kinds;
+    uint64_t steps = 0;
+    for (const Program& p : programs) {
+        const Traced batched = CheckTraced(p.load, p.terms, {});
+        const Traced reference = CheckTraced(p.load, p.terms, StepByStep);
+        ASSERT_FALSE(reference.runs.empty()) << p.name;
+        EXPECT_EQ(Describe(batched), Describe(reference)) << p.name;
+        for (const RestFound& f : batched.runs) {
+            kinds.insert(f.rest);
+            steps += f.steps;
+        }
+    }
+    // every way a run ends, and runs to the budget among them
+    EXPECT_EQ(kinds.size(), 4u);
+    EXPECT_GT(steps, 20 * kCheckStepBudget);
 }
 
 TEST(TaskConventions, ClockDivisorIsTheControllerFrequencyOver100kHz)
