@@ -90,10 +90,12 @@ PortRegister TRavx::DecodePort(uint16_t port) const
 
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
-    // A display RAM write to an entry that no owed cycle shows leaves them
-    // owed: they would draw the same before the write as after it.
-    if (owed_ != 0 && (reg == PortRegister::Command || PortWatch || owedCyclesRead(RamAddress & 0x0F)))
-        Sync();
+    if (owed_ != 0) {
+        if (reg == PortRegister::Command || PortWatch)
+            Sync();
+        else
+            owedDataWrite(RamAddress & 0x0F);
+    }
     if (PortWatch)
         PortWatch(reg, true, value);
     CommandAccess = reg == PortRegister::Command;
@@ -109,7 +111,8 @@ void TRavx::WritePort(PortRegister reg, uint8_t value)
         touched();
         commandWrite();
     } else {
-        pinsMoved_ = fifoMarksMoved_ = true;
+        // the FIFO and everything else the step's start puts back stay
+        busMoved_ = true;
         dataWrite();
     }
     Command = 0;

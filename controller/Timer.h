@@ -51,7 +51,7 @@ public:
     const PanelValues& Shown() const { return shown_; }
     void SetShown(const PanelValues& shown)
     {
-        owed_ = 0;
+        forgetOwed();
         shown_ = shown;
     }
     // Works the cycles owed (see Clock). Everything that reads or changes the
@@ -74,7 +74,7 @@ public:
         // An idle controller whose pins nothing moved has nothing to put back
         // but the status's full mark (see beginStep); while cycles are owed
         // Sync puts the mark right.
-        if (idleIn(epoch) && !pinsMoved_ && (owed_ != 0 || !(shown_.Psw & kStatusFull)))
+        if (idleIn(epoch) && !(pinsMoved_ | busMoved_) && (owed_ != 0 || !(shown_.Psw & kStatusFull)))
             return;
         beginStep(epoch);
     }
@@ -215,9 +215,20 @@ private:
     void idleRefresh();
     void drawOwedColumn(uint8_t position);
     void moveScan();
-    // Whether an owed cycle reads display RAM entry `slot` or anything a
-    // data write changes besides it.
-    bool owedCyclesRead(uint8_t slot) const;
+    // The owed cycle that displayed display RAM entry `slot` last (they are
+    // numbered from 1), 0 when none did; with right entry, where the columns
+    // follow the RAM address, the last owed cycle.
+    uint64_t lastOwedShowing(uint8_t slot) const;
+    // A display RAM write while cycles are owed.
+    void owedDataWrite(uint8_t slot);
+    void forgetOwed()
+    {
+        owed_ = 0;
+        if (drawnBefore_ != 0) {
+            drawnOwed_.fill(0);
+            drawnBefore_ = 0;
+        }
+    }
     // the label values
     void showOutputs()
     {
@@ -264,10 +275,18 @@ private:
     // its statement sets, since they last ran.
     bool pinsMoved_ = true;
     bool fifoMarksMoved_ = true;
+    // Whether a display RAM write left the bus and CS at work since, on an
+    // idle controller: all else the step's start sets stays.
+    bool busMoved_ = false;
     // Idle cycles counted but not yet worked, and whether a step is between
     // its start and its cycle.
-    uint32_t owed_ = 0;
+    uint64_t owed_ = 0;
     bool midStep_ = false;
+    // Per display RAM entry, the owed cycles up to which its column is drawn
+    // already, as they showed the entry before a write changed it; a mark
+    // per entry in `drawnBefore_`.
+    std::array<uint64_t, kDisplayPositions> drawnOwed_{};
+    uint16_t drawnBefore_ = 0;
     PanelValues shown_;
     std::mt19937 rng_{std::random_device{}()};
 };

@@ -14,13 +14,19 @@ namespace ravx {
 void TRavx::beginStep(uint64_t epoch)
 {
     if (idleIn(epoch) && !pinsMoved_) {
+        if (busMoved_) {
+            busMoved_ = false;
+            shown_.CsLow = false;
+            shown_.DFloating = true;
+            shown_.note(PanelValues::kCs | PanelValues::kD);
+        }
         shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
         shown_.note(PanelValues::kPsw);
         return;
     }
     // (the step's start sets nothing an owed cycle sets, but the full mark,
     // which Sync puts right)
-    pinsMoved_ = false;
+    pinsMoved_ = busMoved_ = false;
     // the pins go back to rest
     shown_.CsLow = false;
     shown_.DFloating = true;
@@ -74,37 +80,59 @@ void TRavx::moveScan()
 // the scan position selects, and the scan comes back to a position after 16
 // cycles: the last 16 of a longer stretch leave everything as the whole
 // stretch would.
-bool TRavx::owedCyclesRead(uint8_t slot) const
+uint64_t TRavx::lastOwedShowing(uint8_t slot) const
 {
     if (RightEntry)
-        return true;  // the columns follow the RAM address
+        return owed_;
     // The owed cycles refresh the display positions that follow each other
     // from the scan position on: 4 of them with decoded scan, else 16 or 8.
     const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
-    if (owed_ >= width)
-        return true;
     if (slot >= width)
-        return false;
+        return 0;
     const unsigned first = (ScanCounter / kScanStep) % width;
-    return (slot + width - first) % width < owed_;
+    const uint64_t firstShowing = (slot + width - first) % width + 1;
+    if (owed_ < firstShowing)
+        return 0;
+    return firstShowing + (owed_ - firstShowing) / width * width;
+}
+
+// A display RAM write leaves the cycles owed unless the last of them showed
+// the entry (its outputs and generator labels read it): an owed cycle that
+// showed the entry before drew it as it was, which is drawn now, and later
+// ones draw it as it is when they are worked.
+void TRavx::owedDataWrite(uint8_t slot)
+{
+    const uint64_t last = lastOwedShowing(slot);
+    if (last == owed_) {
+        Sync();
+        return;
+    }
+    if (last > drawnOwed_[slot])
+        drawOwedColumn(slot);
+    drawnOwed_[slot] = owed_;
+    drawnBefore_ |= static_cast<uint16_t>(1u << slot);
 }
 
 void TRavx::Sync()
 {
     if (owed_ == 0)
         return;
-    constexpr uint32_t kPeriod = kScanWrap / kScanStep;
-    const uint32_t n = owed_;
-    owed_ = 0;
-    const uint32_t worked = n < kPeriod ? n : kPeriod;
-    ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) * kScanStep) % kScanWrap);
+    constexpr uint64_t kPeriod = kScanWrap / kScanStep;
+    const uint64_t n = owed_;
+    const uint64_t worked = n < kPeriod ? n : kPeriod;
+    ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) % kPeriod * kScanStep) % kScanWrap);
     // what a cycle leaves in the labels and the status, the last one sets
-    // again: before it only the indicator columns need drawing
+    // again: before it only the indicator columns need drawing, and not
+    // those drawn already when a write changed their entry (the last cycle
+    // never showed one of them: see owedDataWrite)
     const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
-    for (uint32_t i = 1; i < worked; ++i) {
-        drawOwedColumn(static_cast<uint8_t>((ScanCounter / kScanStep) % width));
+    for (uint64_t i = n - worked + 1; i < n; ++i) {
+        const auto position = static_cast<uint8_t>((ScanCounter / kScanStep) % width);
+        if (i > drawnOwed_[position])
+            drawOwedColumn(position);
         moveScan();
     }
+    forgetOwed();
     idleClock();
     moveScan();
     // within a step the full mark stays down until the step's own cycle
