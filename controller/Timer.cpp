@@ -91,7 +91,7 @@ PortRegister TRavx::DecodePort(uint16_t port) const
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
     if (owed_ != 0) {
-        if (reg == PortRegister::Command || PortWatch)
+        if (reg == PortRegister::Command)
             Sync();
         else
             owedDataWrite(RamAddress & 0x0F);

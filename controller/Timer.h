@@ -98,13 +98,18 @@ public:
     // status, so it is only counted as owed, and worked by Sync.
     void Clock(uint64_t epoch = 0)
     {
-        if (idleIn(epoch)) {
-            // owed: worked when anything reads or changes the controller
-            ++owed_;
-            midStep_ = false;
-            return;
-        }
-        clock(epoch);
+        if (!OweCycle(epoch))
+            clock(epoch);
+    }
+    // Clock's idle case alone: counts the cycle owed, worked when anything
+    // reads or changes the controller; false when the cycle wants working.
+    bool OweCycle(uint64_t epoch)
+    {
+        if (!idleIn(epoch))
+            return false;
+        ++owed_;
+        midStep_ = false;
+        return true;
     }
     // The controller's share of the reset command.
     void ResetCommand();
@@ -163,7 +168,9 @@ public:
     // history writes the hands down only when it moved.
     uint32_t HandsVersion = 0;
     // Told of every port access (a read with the byte it returns), when set:
-    // the runner's trace.
+    // the runner's trace, the checker's counts. Cycles may be owed then: it
+    // may read the port base and the modes, which they never change, but
+    // not the scan or the display.
     std::function<void(PortRegister reg, bool write, uint8_t value)> PortWatch;
     // The random source as a value, so a saved state can be restored whole.
     const std::mt19937& Random() const { return rng_; }
@@ -203,9 +210,9 @@ private:
     void showRga();
     void showFifoMarks();
     void sampleReturnLines();
-    // Idle: no key, nothing counting, clearing, frozen or held, and not a
-    // mode that scans the matrix into memory. The whole cycle then changes
-    // nothing but what the scan position selects.
+    // Idle: no key, nothing counting, clearing, frozen or held, not strobed
+    // input, and a sensor matrix only as its memory holds it. The whole
+    // cycle then changes nothing but what the scan position selects.
     void beginStep(uint64_t epoch);
     void endStatement();
     void clock(uint64_t epoch);

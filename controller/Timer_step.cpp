@@ -144,12 +144,24 @@ void TRavx::Sync()
 
 bool TRavx::idle() const
 {
-    if (ModeSensor || ModeStrobed || Clearing || DisplayFrozen || DebounceCount != 0 || RolloverHold)
+    if (ModeStrobed || Clearing || DisplayFrozen || DebounceCount != 0 || RolloverHold)
         return false;
     // what sampling a released row gives: a key let go within the cycle
     // (auto-release) was still sampled down
-    if (ReturnLines != 0xFF || SingleKey || MultiKey || shown_.Ret != 0xFF)
+    if (shown_.Ret != 0xFF)
         return false;
+    if (ModeSensor) {
+        // A sensor matrix all released and held so in the sensor RAM, no
+        // change waiting for its interrupt, INT up if the FIFO holds any:
+        // the scan writes every row as it is and raises nothing.
+        if (ReturnLines != 0 || SensorChangePending || (FifoCount != 0 && !IntLine))
+            return false;
+        for (const uint8_t row : SensorRam)
+            if (row != 0)
+                return false;
+    } else if (ReturnLines != 0xFF || SingleKey || MultiKey) {
+        return false;
+    }
     for (const auto& row : panel_.Matrix) {
         uint64_t cells;
         std::memcpy(&cells, row.data(), sizeof cells);

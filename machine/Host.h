@@ -20,6 +20,10 @@ public:
     // begins now, before processEvents is called again (at least 1; the
     // default looks at every step).
     virtual uint64_t eventSpan() { return 1; }
+    // Whether processEvents may paint what the controller shows: its labels
+    // are written first. A host that reads the controller only through its
+    // accessors (the runner, the checker) says no.
+    virtual bool paintsPanel() const { return true; }
     // The system's default beep (built-in procedure BEEP).
     virtual void beep() {}
     // The stack, the data RAM or the display RAM changed: open views repaint.

@@ -116,6 +116,7 @@ public:
     Operand Evaluate(const DecodedOperand& o, uint16_t max);
 
 private:
+    void executeCalling(const DecodedStatement& statement);
     bool failed() const { return m_.ErrorCode != 0; }
     void report(uint8_t code) { ReportError(m_, host_, code); }
     void clearFlags()

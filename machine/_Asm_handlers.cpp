@@ -412,6 +412,21 @@ void Interpreter::Execute(const DecodedStatement& d)
             m_.IP = h.value;
         return;
     case Handler::In:
+    case Handler::Out:
+    case Handler::Push:
+    case Handler::Pop:
+    case Handler::Call:
+    case Handler::Ret: return executeCalling(d);
+    }
+}
+
+// The handlers that call the bus or the stack: apart, so that the others,
+// run far more often, need no registers saved.
+[[gnu::noinline]] void Interpreter::executeCalling(const DecodedStatement& d)
+{
+    const HandlerOperands& h = d.handler;
+    switch (h.kind) {
+    case Handler::In:
         if (const PortRegister target = ports_.DecodePort(h.value); target != PortRegister::None)
             setByte(m_, ByteReg::AL, ports_.ReadPort(target, static_cast<uint8_t>(m_.AX)));
         return clearFlags();
@@ -445,6 +460,7 @@ void Interpreter::Execute(const DecodedStatement& d)
         }
         return;
     }
+    default: break;
     }
 }
 

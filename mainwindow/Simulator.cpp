@@ -196,6 +196,8 @@ RunStop Simulator::Run(const RunUntil& until, uint64_t* steps) { return run(unti
 uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
 {
     const uint64_t epoch = relay_.epoch;
+    if (epoch == 0)
+        __builtin_unreachable();  // the relay's epoch starts at 1 and never wraps
     uint64_t made = 0;
     for (;;) {
         ravx.BeginStep(epoch);
@@ -214,9 +216,12 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
         if (m.ErrorCode != 0)
             break;
         ++m.IP;
-        ravx.Clock(relay_.epoch);
-        if (m.ErrorCode != 0)
-            break;
+        // (without an error, nothing outside the core ran: the epoch stands)
+        if (!ravx.OweCycle(epoch)) {
+            ravx.Clock(relay_.epoch);
+            if (m.ErrorCode != 0)
+                break;
+        }
         // (only code outside the core, which moves the epoch on, clears the
         // run flag)
         const uint16_t ip = m.IP;

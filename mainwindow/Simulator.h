@@ -59,7 +59,8 @@ public:
     {
         if (muted)
             return false;
-        controller->Panel();  // windows may paint
+        if (to_.paintsPanel())
+            controller->Panel();  // windows may paint
         if (!to_.processEvents())
             return false;
         ++epoch;

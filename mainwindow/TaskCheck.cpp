@@ -66,6 +66,7 @@ public:
         return false;
     }
     uint64_t eventSpan() override { return span_; }
+    bool paintsPanel() const override { return false; }
     void displayRamChanged() override
     {
         if (!sim_)
@@ -491,9 +492,10 @@ bool CheckRun::same(const Search& s)
 {
     const MachineState& m = sim_.m;
     const MachineState& p = s.probe.m;
+    const RavxState& r = sim_.ravx.State();  // (the scan moves with the owed cycles)
     return m.IP == p.IP && m.AX == p.AX && m.BX == p.BX && m.CX == p.CX && m.DX == p.DX && m.SI == p.SI &&
-           m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && sim_.ravx.ScanCounter == s.probe.r.ScanCounter &&
-           sim_.ravx.DisplayRam == s.probe.r.DisplayRam && m == p && sim_.ravx.State() == s.probe.r &&
+           m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && r.ScanCounter == s.probe.r.ScanCounter &&
+           r.DisplayRam == s.probe.r.DisplayRam && m == p && r == s.probe.r &&
            sim_.Panel().Matrix == s.probe.matrix;
 }
 
