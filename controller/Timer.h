@@ -30,6 +30,12 @@ public:
         Sync();
         return *this;
     }
+    // The scan counter as the owed cycles leave it, without working them:
+    // each moves it on by one position.
+    uint16_t ScanCounterNow() const
+    {
+        return static_cast<uint16_t>((ScanCounter + owed_ % (kScanWrap / kScanStep) * kScanStep) % kScanWrap);
+    }
     // The front panel with every label written: the windows, the report and
     // the checker read it here.
     const FrontPanel& Panel()

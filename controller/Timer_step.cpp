@@ -85,15 +85,17 @@ uint64_t TRavx::lastOwedShowing(uint8_t slot) const
     if (RightEntry)
         return owed_;
     // The owed cycles refresh the display positions that follow each other
-    // from the scan position on: 4 of them with decoded scan, else 16 or 8.
+    // from the scan position on: 4 of them with decoded scan, else 16 or 8
+    // (a power of two: the positions go round by a mask).
     const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
     if (slot >= width)
         return 0;
-    const unsigned first = (ScanCounter / kScanStep) % width;
-    const uint64_t firstShowing = (slot + width - first) % width + 1;
+    const unsigned mask = width - 1;
+    const unsigned first = (ScanCounter / kScanStep) & mask;
+    const uint64_t firstShowing = ((slot - first) & mask) + 1;
     if (owed_ < firstShowing)
         return 0;
-    return firstShowing + (owed_ - firstShowing) / width * width;
+    return firstShowing + ((owed_ - firstShowing) & ~uint64_t{mask});
 }
 
 // A display RAM write leaves the cycles owed unless the last of them showed

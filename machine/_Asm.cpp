@@ -232,7 +232,9 @@ struct ImpliedOperands {
 const ImpliedOperands kImplied;
 }  // namespace
 
-void Interpreter::ExecuteGeneric(const DecodedStatement& d)
+// Out of line: the handlers' dispatch, which ends here for the other
+// shapes, then saves no registers for the common ones.
+[[gnu::noinline]] void Interpreter::ExecuteGeneric(const DecodedStatement& d)
 {
     m_.ErrorCode = 0;
     dispatch(d.op, d.mnemonic, d.op1, d.op2, kImplied.one, kImplied.af);

@@ -492,10 +492,11 @@ bool CheckRun::same(const Search& s)
 {
     const MachineState& m = sim_.m;
     const MachineState& p = s.probe.m;
-    const RavxState& r = sim_.ravx.State();  // (the scan moves with the owed cycles)
+    // the cheap differences first; the owed cycles are worked only for the
+    // whole comparison
     return m.IP == p.IP && m.AX == p.AX && m.BX == p.BX && m.CX == p.CX && m.DX == p.DX && m.SI == p.SI &&
-           m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && r.ScanCounter == s.probe.r.ScanCounter &&
-           r.DisplayRam == s.probe.r.DisplayRam && m == p && r == s.probe.r &&
+           m.DI == p.DI && m.SP == p.SP && m.AF == p.AF && sim_.ravx.ScanCounterNow() == s.probe.r.ScanCounter &&
+           sim_.ravx.DisplayRam == s.probe.r.DisplayRam && m == p && sim_.ravx.State() == s.probe.r &&
            sim_.Panel().Matrix == s.probe.matrix;
 }
 
@@ -528,7 +529,7 @@ RunUntil CheckRun::nextBatch(const Search& s, bool inputsGiven, bool looking)
 // a step), UINT64_MAX for never.
 uint64_t CheckRun::scanGap(const Search& s)
 {
-    const uint64_t now = sim_.ravx.State().ScanCounter % kScanWrap;
+    const uint64_t now = sim_.ravx.ScanCounterNow();
     const uint64_t ahead = (s.probe.r.ScanCounter + kScanWrap - now) % kScanWrap;
     if (ahead % kScanStep != 0 || s.probe.r.ScanCounter >= kScanWrap)
         return UINT64_MAX;

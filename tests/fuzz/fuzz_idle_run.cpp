@@ -85,7 +85,9 @@ std::string Row(uint8_t kind, uint8_t arg)
 // The error windows are compared from `from` on: the earlier ones were.
 bool Same(Hands& a, Hands& b, std::size_t from)
 {
-    if (!(a.sim.m == b.sim.m && a.sim.ravx.State() == b.sim.ravx.State() && a.sim.Panel() == b.sim.Panel() &&
+    // (the scan as the owed cycles will leave it, read before they are worked)
+    if (!(a.sim.m == b.sim.m && a.sim.ravx.ScanCounterNow() == b.sim.ravx.ScanCounterNow() &&
+          a.sim.ravx.State() == b.sim.ravx.State() && a.sim.Panel() == b.sim.Panel() &&
           a.errors == b.errors))
         return false;
     for (std::size_t i = from; i < a.seen.size(); ++i)

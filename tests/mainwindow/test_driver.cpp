@@ -279,6 +279,8 @@ void ExpectRunEqualsSteps(const Prepare& prepare, const Chunk& chunk, uint64_t t
             ++steps.m.IP;
         }
         ASSERT_TRUE(run.m == steps.m) << what << " step " << done;
+        // the scan as the owed cycles will leave it, before they are worked
+        ASSERT_EQ(run.c.ScanCounterNow(), steps.c.State().ScanCounter) << what << " step " << done;
         ASSERT_TRUE(run.c.State() == steps.c.State()) << what << " step " << done;
         ASSERT_TRUE(run.p() == steps.p()) << what << " step " << done;
         ASSERT_EQ(run.errors, steps.errors) << what << " step " << done;
