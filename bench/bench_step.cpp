@@ -14,7 +14,6 @@ public:
     void reportError(uint8_t) override { ++errors; }
     // nothing to look at between steps: a run goes back to back
     uint64_t eventSpan() override { return UINT64_MAX; }
-    bool paintsPanel() const override { return false; }
     int errors = 0;
 };
 

@@ -15,15 +15,13 @@ public:
     // Returns whether it ran anything that may have changed more than the
     // controller's inputs (the application's windows can edit the program):
     // the step driver then compares the rows with their texts again.
+    // Windows that paint the controller read it through the simulator's
+    // accessors, which write its labels first.
     virtual bool processEvents() { return false; }
     // How many steps of an automatic run may begin, counting the one that
     // begins now, before processEvents is called again (at least 1; the
     // default looks at every step).
     virtual uint64_t eventSpan() { return 1; }
-    // Whether processEvents may paint what the controller shows: its labels
-    // are written first. A host that reads the controller only through its
-    // accessors (the runner, the checker) says no.
-    virtual bool paintsPanel() const { return true; }
     // The system's default beep (built-in procedure BEEP).
     virtual void beep() {}
     // The stack, the data RAM or the display RAM changed: open views repaint.

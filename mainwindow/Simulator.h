@@ -59,8 +59,6 @@ public:
     {
         if (muted)
             return false;
-        if (to_.paintsPanel())
-            controller->Panel();  // windows may paint
         if (!to_.processEvents())
             return false;
         ++epoch;

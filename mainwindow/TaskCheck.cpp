@@ -66,7 +66,6 @@ public:
         return false;
     }
     uint64_t eventSpan() override { return span_; }
-    bool paintsPanel() const override { return false; }
     void displayRamChanged() override
     {
         if (!sim_)

@@ -522,6 +522,7 @@ bool TForm1::processEvents()
             return false;
     }
     eventClock_.start();
+    (void)sim_->Panel();  // the windows paint what the controller shows now
     QCoreApplication::processEvents();
     return true;
 }

@@ -72,7 +72,6 @@ public:
     void reportError(uint8_t code) override;
     bool processEvents() override;
     uint64_t eventSpan() override;
-    bool paintsPanel() const override { return false; }
 
     Simulator* sim = nullptr;
     // The simulator's step count when the run began: the step in progress
