@@ -34,7 +34,7 @@ public:
     // each moves it on by one position.
     uint16_t ScanCounterNow() const
     {
-        return static_cast<uint16_t>((ScanCounter + owed_ % (kScanWrap / kScanStep) * kScanStep) % kScanWrap);
+        return static_cast<uint16_t>((ScanCounter + owed_ % kScanPositions * kScanStep) % kScanWrap);
     }
     // The front panel with every label written: the windows, the report and
     // the checker read it here.

@@ -67,6 +67,7 @@ constexpr int kFifoSize = 8;
 constexpr int kDisplayPositions = 16;  // display RAM entries and indicator columns
 constexpr uint16_t kScanStep = 64;
 constexpr uint16_t kScanWrap = 1024;
+constexpr uint16_t kScanPositions = kScanWrap / kScanStep;  // the scan's period in cycles
 
 // The data port's address after start-up, until the settings dialog sets
 // the one of the working place.

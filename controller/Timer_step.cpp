@@ -87,7 +87,7 @@ uint64_t TRavx::lastOwedShowing(uint8_t slot) const
     // The owed cycles refresh the display positions that follow each other
     // from the scan position on: 4 of them with decoded scan, else 16 or 8
     // (a power of two: the positions go round by a mask).
-    const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
+    const unsigned width = DisplayWidth();
     if (slot >= width)
         return 0;
     const unsigned mask = width - 1;
@@ -119,7 +119,7 @@ void TRavx::Sync()
 {
     if (owed_ == 0)
         return;
-    constexpr uint64_t kPeriod = kScanWrap / kScanStep;
+    constexpr uint64_t kPeriod = kScanPositions;
     const uint64_t n = owed_;
     const uint64_t worked = n < kPeriod ? n : kPeriod;
     ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) % kPeriod * kScanStep) % kScanWrap);
@@ -127,7 +127,7 @@ void TRavx::Sync()
     // again: before it only the indicator columns need drawing, and not
     // those drawn already when a write changed their entry (the last cycle
     // never showed one of them: see owedDataWrite)
-    const unsigned width = DecodedScan ? 4 : Display16 ? 16 : 8;
+    const unsigned width = DisplayWidth();
     for (uint64_t i = n - worked + 1; i < n; ++i) {
         const auto position = static_cast<uint8_t>((ScanCounter / kScanStep) % width);
         if (i > drawnOwed_[position])

@@ -261,7 +261,6 @@ private:
         uint64_t rowGap = UINT64_MAX;       // steps between the probe's row's last two comings back
         uint64_t runFrom = 0, countAt = 0;  // the step and the simulator's step count where a batch began
     };
-    static constexpr uint64_t kScanPositions = kScanWrap / kScanStep;
 
     RestKind runToRest(const TimedInputs& timed);
     RestFound restInBatches(const TimedInputs& timed);
