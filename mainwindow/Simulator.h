@@ -13,6 +13,7 @@
 #include "machine/_Asm.h"
 #include "machine/_Asm_decoded.h"
 #include "mainwindow/History.h"
+#include "mainwindow/LineTrace.h"
 #include "mainwindow/Program.h"
 #include "mainwindow/Settings.h"
 
@@ -150,6 +151,18 @@ public:
         history_.Clear();
     }
 
+    // ---- the controller's lines over time (the timing diagram) ----
+    // Off until turned on (turning on starts it with the lines as they
+    // stand). Single steps and the paced run record each step as it is
+    // made; a run without a call after each step records nothing while it
+    // runs and, at its end, replays its last steps from the history to fill
+    // them in (up to the history's depth); without a history it records
+    // every step. Reset starts the lines afresh; a step back takes back the
+    // newest sample.
+    void SetLineTraceEnabled(bool on);
+    // Null while off. The newest sample is the current step's.
+    const LineTrace* Lines() const { return trace_.get(); }
+
     Host& host() { return host_; }
     // The row at IP when the last step began, and the text it executed
     // (that row's statement, or "INTCALL"); valid until the program changes.
@@ -227,6 +240,13 @@ private:
     enum : uint8_t { kBreakpointMark = 1, kTargetMark = 2 };
     std::array<uint8_t, kProgramRows> stops_{};
     History history_;
+    // the lines' sample after a step; `errorsBefore` is the error counter
+    // when the step began
+    LineSample lineSample(uint16_t errorsBefore);
+    void traceStep(uint16_t errorsBefore);
+    // fills in a run's last `made` steps from the history
+    void traceRun(uint64_t made);
+    std::unique_ptr<LineTrace> trace_;
     std::array<std::pair<std::string, std::string>, kProgramRows> savedRows_;
 };
 
