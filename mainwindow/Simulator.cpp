@@ -50,6 +50,7 @@ std::string RegisterText(const MachineState& m, PanelRegister r, RegisterMode mo
 Simulator::Simulator(Host& host) : relay_(host), ravx(m, panel_, relay_), interp(m, ravx, relay_), host_(host)
 {
     relay_.controller = &ravx;
+    leanStops_.fill(1);  // beyond the program's rows every address stops a run
     initialise();
 }
 
@@ -202,8 +203,14 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
     if (epoch == 0)
         __builtin_unreachable();  // the relay's epoch starts at 1 and never wraps
     uint64_t made = 0;
+    // after a step that owed its cycle with the pins and bus at rest, the
+    // next step's start has nothing to do but mark the step begun
+    bool restingStart = false;
     for (;;) {
-        ravx.BeginStep(epoch);
+        if (restingStart)
+            ravx.BeginRestingStep();
+        else
+            ravx.BeginStep(epoch);
         const bool interrupt = m.IF && ravx.InterruptRequested();
         const uint16_t at = m.IP;
         lastRow_ = at;
@@ -214,22 +221,34 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
                        : row != nullptr && row->checkedIn == epoch ? row->decoded
                                                                    : decodedRow(at));
         // (an error window within the statement moved the epoch on)
-        ravx.EndStatement(relay_.epoch);
+        const uint64_t now = relay_.epoch;
         ++made;
-        if (m.ErrorCode != 0)
-            break;
-        ++m.IP;
-        // (without an error, nothing outside the core ran: the epoch stands)
-        if (!ravx.OweCycle(epoch)) {
-            ravx.Clock(relay_.epoch);
+        if (ravx.QuietEnd(now) && m.ErrorCode == 0) {
+            // the usual case, in one test: the controller stayed idle, the
+            // statement's end has nothing to do and the cycle is owed (the
+            // epoch stood: the controller was found idle in it)
+            ++m.IP;
+            ravx.OweQuietCycle();
+            restingStart = ravx.PinsAtRest();
+        } else {
+            restingStart = false;
+            ravx.EndStatement(now);
             if (m.ErrorCode != 0)
                 break;
+            ++m.IP;
+            // (without an error, nothing outside the core ran: the epoch stands)
+            if (!ravx.OweCycle(epoch)) {
+                ravx.Clock(relay_.epoch);
+                if (m.ErrorCode != 0)
+                    break;
+            }
+            // (only code outside the core, which moves the epoch on, clears
+            // the run flag; on the quiet path the epoch stood)
+            if (relay_.epoch != epoch)
+                break;
         }
-        // (only code outside the core, which moves the epoch on, clears the
-        // run flag)
-        const uint16_t ip = m.IP;
-        if ((ip < kProgramRows ? stops_[ip] : 1) != 0 || made == count || relay_.epoch != epoch ||
-            (stopAtInterrupt & interrupt))
+        // a row beyond the program's stops too
+        if (leanStops_[m.IP] != 0 || made == count || (stopAtInterrupt & interrupt))
             break;
         ++stepCount_;
     }
@@ -241,6 +260,7 @@ void Simulator::markStops(int targetRow)
     for (int r = 0; r < kProgramRows; ++r)
         stops_[r] = static_cast<uint8_t>((program.BreakpointAt(static_cast<uint16_t>(r)) ? kBreakpointMark : 0) |
                                          (r == targetRow ? kTargetMark : 0));
+    std::copy(stops_.begin(), stops_.end(), leanStops_.begin());
 }
 
 RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep)

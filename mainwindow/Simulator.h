@@ -241,6 +241,8 @@ private:
     uint64_t stepCount_ = 0;
     enum : uint8_t { kBreakpointMark = 1, kTargetMark = 2 };
     std::array<uint8_t, kProgramRows> stops_{};
+    // the same for every address IP can hold, for the lean steps' one look
+    std::array<uint8_t, 65536> leanStops_{};
     History history_;
     // the lines' sample after a step; `errorsBefore` is the error counter
     // when the step began
