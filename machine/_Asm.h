@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "machine/Host.h"
@@ -43,25 +42,26 @@ struct MachineState {
 
     friend bool operator==(const MachineState&, const MachineState&) = default;
 
-    // Recomposes the flags word from the four flags. Most statements do, so
-    // the four bytes are read as one word and a multiplication moves each
-    // flag to its bit: ZF (bit 0) to 25, SF (8) to 26, PF (16) to 28 and IF
-    // (24) to 30; the other products fall below bit 24 or beyond 31 and,
-    // all at different bits, carry nothing into the four.
+    // Recomposes the flags word from the four flags.
     void RefreshFlags()
     {
-        uint32_t flags;
-        std::memcpy(&flags, &ZF, sizeof flags);
-        AF = static_cast<uint16_t>((flags * 0x02041040u) >> 24 & (kFlagZF | kFlagSF | kFlagPF | kFlagIF));
+        AF = static_cast<uint16_t>((SF ? kFlagSF : 0) | (ZF ? kFlagZF : 0) | (PF ? kFlagPF : 0) | (IF ? kFlagIF : 0));
+    }
+    // Sets the three result flags and the flags word with them, from the
+    // values in hand rather than read back from the flags just stored (most
+    // statements do this: one shift each, no waiting on the stores).
+    void SetResultFlags(bool zf, bool sf, bool pf)
+    {
+        ZF = zf;
+        SF = sf;
+        PF = pf;
+        AF = static_cast<uint16_t>(zf << 1 | sf << 2 | pf << 4 | IF << 6);
     }
     // Registers and flags to their reset values; memory, stack contents and
     // the interrupt routine address stay.
     void Reset();
 };
 
-static_assert(offsetof(MachineState, SF) == offsetof(MachineState, ZF) + 1 &&
-              offsetof(MachineState, PF) == offsetof(MachineState, ZF) + 2 &&
-              offsetof(MachineState, IF) == offsetof(MachineState, ZF) + 3 && sizeof(bool) == 1);
 static_assert(kFlagZF == 1u << 1 && kFlagSF == 1u << 2 && kFlagPF == 1u << 4 && kFlagIF == 1u << 6);
 
 // The error routine: sets the error code, counts the showing of the error
@@ -131,11 +131,7 @@ private:
     void executeCalling(const DecodedStatement& statement);
     bool failed() const { return m_.ErrorCode != 0; }
     void report(uint8_t code) { ReportError(m_, host_, code); }
-    void clearFlags()
-    {
-        m_.PF = m_.ZF = m_.SF = false;
-        m_.RefreshFlags();
-    }
+    void clearFlags() { m_.SetResultFlags(false, false, false); }
 
     Operand Evaluate(const SimpleOperand& o, uint16_t max);
     template <class O>

@@ -284,10 +284,7 @@ template <class W>
 void addSub(MachineState& m, const RegisterSlot& d, uint16_t r)
 {
     W::put(m, d, r);
-    m.ZF = r == 0;
-    m.SF = r > W::kSignAbove;
-    m.PF = (r & 1) == 0;
-    m.RefreshFlags();
+    m.SetResultFlags(r == 0, r > W::kSignAbove, (r & 1) == 0);
 }
 template <class W>
 void add(MachineState& m, const RegisterSlot& d, uint16_t y)
@@ -304,20 +301,14 @@ void sub(MachineState& m, const RegisterSlot& d, uint16_t y)
 template <class W>
 void logic(MachineState& m, const RegisterSlot& d, uint16_t b)
 {
-    m.ZF = b == 0;
-    m.SF = (b & 0x8000) != 0;
-    m.PF = (b & 1) == 0;
-    m.RefreshFlags();
+    m.SetResultFlags(b == 0, (b & 0x8000) != 0, (b & 1) == 0);
     W::put(m, d, b);
 }
 
 void compare(MachineState& m, uint16_t x, uint16_t y)
 {
     const int d = static_cast<int>(x) - static_cast<int>(y);
-    m.ZF = d == 0;
-    m.SF = d < 0;
-    m.PF = d % 2 == 0;
-    m.RefreshFlags();
+    m.SetResultFlags(d == 0, d < 0, d % 2 == 0);
 }
 
 void test(MachineState& m, uint16_t t)

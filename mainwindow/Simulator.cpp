@@ -222,6 +222,8 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
                                                                    : decodedRow(at));
         // (an error window within the statement moved the epoch on)
         const uint64_t now = relay_.epoch;
+        if (now == 0)
+            __builtin_unreachable();  // (it only grows from 1)
         ++made;
         if (ravx.QuietEnd(now) && m.ErrorCode == 0) {
             // the usual case, in one test: the controller stayed idle, the
