@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -23,6 +24,8 @@ namespace ravx {
 namespace {
 
 constexpr int kMonoPx = 13;
+constexpr int kBusValuePx = 11;  // the values written inside the bus stretches
+constexpr int kWindowWidth = 680;
 constexpr int kNamesPad = 6;
 constexpr int kLevelPad = 4;         // between a trace's high or low level and its row's edge
 constexpr int kDragThreshold = 4;    // pixels a press moves before it is a drag
@@ -32,7 +35,7 @@ constexpr int kMinTickGap = 56;  // pixels between numbered ticks
 constexpr int kRetLines = 8;
 // The value of a bus not driven: drawn at the middle level, "Z" as its value.
 constexpr int kHighZ = -1;
-constexpr double kBusySlant = 3;  // the slanted ends of a bus stretch
+constexpr double kBusSlant = 2;  // the slanted ends of a bus stretch
 // stretches narrower than this are drawn as one "many changes" band
 constexpr double kMinStretchPx = 2;
 
@@ -179,6 +182,7 @@ void TimingView::buildRows()
     setMinimumHeight(rowTop(Rows()) + 2);
     updateGeometry();
     update();
+    emit rowsChanged();
 }
 
 QSize TimingView::sizeHint() const
@@ -521,7 +525,10 @@ void TimingView::paintTrace(QPainter& p, const Row& row, int top, uint64_t from,
     const LineTrace& t = *sim_.Lines();
     const bool bus = isBus(row.kind);
     const double high = top + kLevelPad, low = top + kRowHeight - kLevelPad - 1, mid = (high + low) / 2;
-    const QFontMetrics fm(font());
+    QFont valueFont = font();
+    valueFont.setPixelSize(kBusValuePx);
+    const QFontMetrics fm(valueFont);
+    p.setFont(valueFont);
     auto levelOf = [&](int v) { return v == kHighZ ? mid : v ? high : low; };
     std::optional<int> before;  // the value left of the stretch being drawn
     if (from > t.First())
@@ -553,7 +560,7 @@ void TimingView::paintTrace(QPainter& p, const Row& row, int top, uint64_t from,
                 p.drawLine(QPointF(x0, levelOf(*before)), QPointF(x0, levelOf(v)));
             p.drawLine(QPointF(x0, levelOf(v)), QPointF(x1, levelOf(v)));
         } else {
-            const double slant = std::min(kBusySlant, (x1 - x0) / 3);
+            const double slant = std::min(kBusSlant, (x1 - x0) / 3);
             const bool edgeIn = before && *before != v, edgeOut = e < t.End() && e < to;
             const double a = x0 + (edgeIn ? slant : 0), b = x1 - (edgeOut ? slant : 0);
             QPainterPath path(QPointF(x0, mid));
@@ -565,7 +572,7 @@ void TimingView::paintTrace(QPainter& p, const Row& row, int top, uint64_t from,
             path.closeSubpath();
             p.drawPath(path);
             const QString text = valueText(row.kind, v);
-            if (fm.horizontalAdvance(text) + 4 <= b - a) {
+            if (fm.horizontalAdvance(text) + 2 <= b - a) {
                 p.setPen(Qt::black);
                 p.drawText(QRectF(a, top, b - a, kRowHeight), Qt::AlignCenter, text);
             }
@@ -573,6 +580,7 @@ void TimingView::paintTrace(QPainter& p, const Row& row, int top, uint64_t from,
         before = v;
     }
     flushBusy(xOf(static_cast<double>(to)));
+    p.setFont(font());
 }
 
 void TimingView::paintMarks(QPainter& p, int top, uint64_t from, uint64_t to) const
@@ -644,13 +652,14 @@ TTiming::TTiming(const Simulator& sim, QWidget* parent)
     connect(SaveButton, &QPushButton::clicked, this, &TTiming::saveRequested);
     connect(View, &TimingView::rangeChanged, this, &TTiming::syncScroll);
     connect(View, &TimingView::cursorMoved, this, &TTiming::cursorMoved);
+    connect(View, &TimingView::rowsChanged, this, &TTiming::fitHeight);
     connect(Scroll, &QScrollBar::valueChanged, this, [this](int v) {
         const LineTrace* t = sim_.Lines();
         if (!syncing_ && t && !t->Empty())
             View->ScrollTo(static_cast<double>(t->First()) + v);
     });
     setMinimumWidth(TitleBarWidth(windowTitle()));
-    resize(620, View->sizeHint().height() + SaveButton->sizeHint().height() + Scroll->sizeHint().height() + 8);
+    resize(kWindowWidth, View->sizeHint().height() + SaveButton->sizeHint().height() + Scroll->sizeHint().height() + 8);
 }
 
 void TTiming::Follow()
@@ -665,6 +674,18 @@ void TTiming::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     View->Follow();
+}
+
+// Opened, RET's lines make the window higher, as far as the screen allows
+// (kept inside it); closed, the window gives that height back.
+void TTiming::fitHeight()
+{
+    if (!isVisible())
+        return;
+    const int spare = area_->viewport()->height() - View->minimumHeight();
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().height() - (frameGeometry().height() - height()) : height();
+    resize(width(), std::clamp(height() - spare, minimumHeight(), std::max(minimumHeight(), room)));
 }
 
 // The scroll bar counts from the first step kept, so that a run of any

@@ -34,7 +34,7 @@ public:
     static constexpr int kRowHeight = 20;
     // pixels a step: the widest zoom and the one the window opens with
     static constexpr double kMaxStepWidth = 96;
-    static constexpr double kStartStepWidth = 16;
+    static constexpr double kStartStepWidth = 20;
 
     TimingView(const Simulator& sim, QWidget* parent = nullptr);
 
@@ -84,6 +84,8 @@ signals:
     void cursorMoved(uint64_t step);
     // Where the view is or how many steps are kept changed: the scroll bar follows.
     void rangeChanged();
+    // RET was opened or closed: the traces need another height.
+    void rowsChanged();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -154,6 +156,7 @@ protected:
 private:
     void syncScroll();
     void cursorMoved(uint64_t step);
+    void fitHeight();
 
     const Simulator& sim_;
     QScrollArea* area_ = nullptr;
