@@ -243,15 +243,22 @@ private slots:
             }
             if (intHigh && !entry && value("События") == QStringLiteral("прер."))
                 entry = now;
-            if (intHigh && !intLow && value("INT") == QStringLiteral("0"))
+            if (intHigh && !intLow && value("INT") == QStringLiteral("0")) {
                 intLow = now;
+                // the routine's IN: the key's code on the bus, the FIFO empty again
+                QCOMPARE(value("CS"), QStringLiteral("0"));
+                QCOMPARE(value("D7..D0"), QStringLiteral("15"));
+                QCOMPARE(value("МОЗУ"), QStringLiteral("0"));
+            }
         }
         QVERIFY(retLow && intHigh && entry && intLow);
-        QVERIFY(*retLow < *intHigh && *intHigh < *entry && *entry < *intLow);
-        QCOMPARE(value("МОЗУ"), QStringLiteral("0"));
+        QVERIFY(*retLow < *intHigh);
+        QCOMPARE(*entry, *intHigh + 1);
+        QCOMPARE(*intLow, *entry + 1);
         view()->SetCursor(*entry);
         QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Шаг %1. Строка 004: INTCALL").arg(*entry));
         // the picture of the help: the whole press in view
+        timing()->resize(640, timing()->height());
         view()->ZoomAt(15 / view()->StepWidth(), view()->width());
         view()->SetCursor(*intHigh);
         screenshot(QStringLiteral("timing-key.png"), timing());
@@ -289,6 +296,7 @@ private slots:
                 offset = (a - 1 - scan + 8) % 8;
             QCOMPARE((a - 1 - scan + 8) % 8, *offset);
         }
+        timing()->resize(640, timing()->height());
         view()->ZoomAt(14 / view()->StepWidth(), view()->width());
         view()->ScrollTo(static_cast<double>(*blanked) - 22);
         view()->SetCursor(*blanked);
