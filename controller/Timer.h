@@ -90,6 +90,19 @@ public:
     // Whether INT asks for interrupt entry (the processor's IF decides too).
     bool InterruptRequested() const { return IntLine && !(ModeSensor && SensorIntInService); }
     // After the statement, also a failed one: "ARD:" and the FIFO marks.
+    // At a statement's end: whether the controller is idle in this epoch
+    // with no FIFO mark moved, when EndStatement has nothing to do and the
+    // step's cycle is owed (OweQuietCycle).
+    bool QuietEnd(uint64_t epoch) const { return idleIn(epoch) && !fifoMarksMoved_; }
+    void OweQuietCycle()
+    {
+        ++owed_;
+        midStep_ = false;
+    }
+    // After OweQuietCycle: the next BeginStep in the same epoch would only
+    // mark the step begun (BeginRestingStep) when the pins and bus are at rest.
+    bool PinsAtRest() const { return !(pinsMoved_ | busMoved_); }
+    void BeginRestingStep() { midStep_ = true; }
     void EndStatement(uint64_t epoch = 0)
     {
         if (idleIn(epoch) && !fifoMarksMoved_)

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "machine/Host.h"
@@ -42,15 +43,26 @@ struct MachineState {
 
     friend bool operator==(const MachineState&, const MachineState&) = default;
 
-    // Recomposes the flags word from the four flags.
+    // Recomposes the flags word from the four flags. Most statements do, so
+    // the four bytes are read as one word and a multiplication moves each
+    // flag to its bit: ZF (bit 0) to 25, SF (8) to 26, PF (16) to 28 and IF
+    // (24) to 30; the other products fall below bit 24 or beyond 31 and,
+    // all at different bits, carry nothing into the four.
     void RefreshFlags()
     {
-        AF = static_cast<uint16_t>((SF ? kFlagSF : 0) | (ZF ? kFlagZF : 0) | (PF ? kFlagPF : 0) | (IF ? kFlagIF : 0));
+        uint32_t flags;
+        std::memcpy(&flags, &ZF, sizeof flags);
+        AF = static_cast<uint16_t>((flags * 0x02041040u) >> 24 & (kFlagZF | kFlagSF | kFlagPF | kFlagIF));
     }
     // Registers and flags to their reset values; memory, stack contents and
     // the interrupt routine address stay.
     void Reset();
 };
+
+static_assert(offsetof(MachineState, SF) == offsetof(MachineState, ZF) + 1 &&
+              offsetof(MachineState, PF) == offsetof(MachineState, ZF) + 2 &&
+              offsetof(MachineState, IF) == offsetof(MachineState, ZF) + 3 && sizeof(bool) == 1);
+static_assert(kFlagZF == 1u << 1 && kFlagSF == 1u << 2 && kFlagPF == 1u << 4 && kFlagIF == 1u << 6);
 
 // The error routine: sets the error code, counts the showing of the error
 // window and hands the code to the host, which shows the window and returns

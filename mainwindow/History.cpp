@@ -25,8 +25,9 @@ void History::addCheckpoint(const StateSnapshot& s)
 
 uint64_t History::Depth() const { return checkpoints_.empty() ? 0 : steps_ - firstStep_; }
 
-History::Replay History::ReplayTo(uint64_t target) const
+History::Replay History::ReplayTo(uint64_t target, uint64_t changesUntil) const
 {
+    changesUntil = std::max(changesUntil, target);
     Replay r;
     if (checkpoints_.empty() || target < firstStep_ || target > steps_)
         return r;
@@ -37,7 +38,7 @@ History::Replay History::ReplayTo(uint64_t target) const
     r.from = &it->state;
     r.fromStep = it->step;
     for (const auto& change : changes_)
-        if (change.first >= r.fromStep && change.first < target)
+        if (change.first >= r.fromStep && change.first < changesUntil)
             r.changes.push_back(change);
     return r;
 }

@@ -101,7 +101,9 @@ public:
         uint64_t fromStep = 0;
         std::vector<std::pair<uint64_t, PanelInputs>> changes;
     };
-    Replay ReplayTo(uint64_t target) const;
+    // With `changesUntil` beyond the target, the hands' changes up to that
+    // step come along (a replay that goes on past the target).
+    Replay ReplayTo(uint64_t target, uint64_t changesUntil = 0) const;
     // Forgets everything from step `target` on: the steps after a step back
     // are a new future, starting with the hands as they are now.
     void TruncateTo(uint64_t target, const PanelInputs& inputs, uint32_t handsVersion);

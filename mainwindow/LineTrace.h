@@ -23,7 +23,7 @@ struct LineSample {
         kInterrupt = 1u << 5,  // the step entered an interrupt through INT
     };
     uint16_t Ip = 0;   // IP after the step
-    uint16_t Row = 0;  // the row the step ran (IP when it began)
+    uint16_t Row = 0;  // the row the step ran (IP when it began; IP where no step ran)
     uint8_t D = 0;     // the bus when driven
     uint8_t Ret = 0xFF;
     uint8_t S = 0;  // S3..S0
@@ -103,5 +103,21 @@ inline constexpr std::array<TraceSignal, 11> kTraceSignals{{{"D", 8},
                                                            {"FIFO", 4},
                                                            {"RAMADDR", 4},
                                                            {"IP", 16}}};
+
+// Writes samples as a Value Change Dump as they come: the header and every
+// value at the first, then only what changed, each at its step's time.
+class VcdWriter {
+public:
+    explicit VcdWriter(std::ostream& out) : out_(out) {}
+    void Add(uint64_t step, const LineSample& s);
+    // The time after the last step, so that a viewer shows its values for a
+    // whole unit.
+    void Finish(uint64_t end);
+
+private:
+    std::ostream& out_;
+    bool started_ = false;
+    LineSample last_;
+};
 
 }  // namespace ravx

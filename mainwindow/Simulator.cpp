@@ -50,6 +50,7 @@ std::string RegisterText(const MachineState& m, PanelRegister r, RegisterMode mo
 Simulator::Simulator(Host& host) : relay_(host), ravx(m, panel_, relay_), interp(m, ravx, relay_), host_(host)
 {
     relay_.controller = &ravx;
+    leanStops_.fill(1);  // beyond the program's rows every address stops a run
     initialise();
 }
 
@@ -100,8 +101,11 @@ const DecodedStatement& EmptyStatement()
 bool Simulator::Step()
 {
     ++relay_.epoch;  // the caller may have changed the program since the last step
+    const uint16_t errors = m.ErrorCounter;
     const bool ok = step();
     ravx.Sync();
+    if (trace_)
+        traceStep(errors);
     return ok;
 }
 
@@ -199,8 +203,14 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
     if (epoch == 0)
         __builtin_unreachable();  // the relay's epoch starts at 1 and never wraps
     uint64_t made = 0;
+    // after a step that owed its cycle with the pins and bus at rest, the
+    // next step's start has nothing to do but mark the step begun
+    bool restingStart = false;
     for (;;) {
-        ravx.BeginStep(epoch);
+        if (restingStart)
+            ravx.BeginRestingStep();
+        else
+            ravx.BeginStep(epoch);
         const bool interrupt = m.IF && ravx.InterruptRequested();
         const uint16_t at = m.IP;
         lastRow_ = at;
@@ -211,22 +221,34 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
                        : row != nullptr && row->checkedIn == epoch ? row->decoded
                                                                    : decodedRow(at));
         // (an error window within the statement moved the epoch on)
-        ravx.EndStatement(relay_.epoch);
+        const uint64_t now = relay_.epoch;
         ++made;
-        if (m.ErrorCode != 0)
-            break;
-        ++m.IP;
-        // (without an error, nothing outside the core ran: the epoch stands)
-        if (!ravx.OweCycle(epoch)) {
-            ravx.Clock(relay_.epoch);
+        if (ravx.QuietEnd(now) && m.ErrorCode == 0) {
+            // the usual case, in one test: the controller stayed idle, the
+            // statement's end has nothing to do and the cycle is owed (the
+            // epoch stood: the controller was found idle in it)
+            ++m.IP;
+            ravx.OweQuietCycle();
+            restingStart = ravx.PinsAtRest();
+        } else {
+            restingStart = false;
+            ravx.EndStatement(now);
             if (m.ErrorCode != 0)
                 break;
+            ++m.IP;
+            // (without an error, nothing outside the core ran: the epoch stands)
+            if (!ravx.OweCycle(epoch)) {
+                ravx.Clock(relay_.epoch);
+                if (m.ErrorCode != 0)
+                    break;
+            }
+            // (only code outside the core, which moves the epoch on, clears
+            // the run flag; on the quiet path the epoch stood)
+            if (relay_.epoch != epoch)
+                break;
         }
-        // (only code outside the core, which moves the epoch on, clears the
-        // run flag)
-        const uint16_t ip = m.IP;
-        if ((ip < kProgramRows ? stops_[ip] : 1) != 0 || made == count || relay_.epoch != epoch ||
-            (stopAtInterrupt & interrupt))
+        // a row beyond the program's stops too
+        if (leanStops_[m.IP] != 0 || made == count || (stopAtInterrupt & interrupt))
             break;
         ++stepCount_;
     }
@@ -238,6 +260,7 @@ void Simulator::markStops(int targetRow)
     for (int r = 0; r < kProgramRows; ++r)
         stops_[r] = static_cast<uint8_t>((program.BreakpointAt(static_cast<uint16_t>(r)) ? kBreakpointMark : 0) |
                                          (r == targetRow ? kTargetMark : 0));
+    std::copy(stops_.begin(), stops_.end(), leanStops_.begin());
 }
 
 RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep)
@@ -251,6 +274,9 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
     const uint16_t target = static_cast<uint16_t>(until.targetRow);
     const bool targetBeyond = until.targetRow >= kProgramRows;
     uint64_t reported = relay_.reported;
+    // the lines: each step as it is made when the caller looks at each step
+    // or nothing can be replayed, else filled in at the end
+    const bool traceEach = trace_ && (afterStep || !historyOn_);
     while (n < until.maxSteps) {
         // A batch: the first step looks at the host's events and writes the
         // history's checkpoint and the hands; the rest run back to back until
@@ -271,7 +297,7 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
             marked = epoch;
         }
         uint64_t i = 1;
-        if (!afterStep && decodedOn_ && span > 1) {
+        if (!afterStep && !traceEach && decodedOn_ && span > 1) {
             // The steps before the last of the batch, back to back: nothing
             // outside the core runs between them unless a step shows an
             // error window, which moves the epoch on and ends the stretch.
@@ -311,10 +337,13 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
             i = span;  // the batch's last step follows
         }
         for (;; ++i) {
+            const uint16_t errors = m.ErrorCounter;
             const bool ok = stepBody();
             ++n;
             if (historyOn_)
                 history_.AfterStep();
+            if (traceEach)
+                traceStep(errors);
             if (afterStep) {
                 ravx.Sync();  // the caller reads the controller
                 if ((*afterStep)())
@@ -354,6 +383,8 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
 end:
     runFlag_ = false;
     ravx.Sync();
+    if (trace_ && tracedAt_ != stepCount_)
+        traceRun();
     if (steps)
         *steps = n;
     return why;
@@ -365,6 +396,8 @@ void Simulator::ResetKey()
     ravx.ResetCommand();
     m.Reset();  // the error counter too
     history_.Clear();
+    if (trace_)
+        traceRestart(0);  // the steps count from the reset
 }
 
 StateSnapshot Simulator::snapshot()
@@ -414,7 +447,104 @@ bool Simulator::StepBack()
     hands.ApplyTo(panel_, ravx);
     m.ErrorCounter = counted;
     history_.TruncateTo(target, hands, ravx.HandsVersion);
+    if (trace_) {
+        trace_->DropLast();
+        tracedAt_ = stepCount_;
+        if (trace_->Empty())  // the sample before it had gone: the lines start here
+            traceRestart(trace_->End() > 0 ? trace_->End() - 1 : 0);
+    }
     return true;
+}
+
+void Simulator::SetLineTraceEnabled(bool on)
+{
+    if (!on) {
+        trace_.reset();
+    } else if (!trace_) {
+        trace_ = std::make_unique<LineTrace>();
+        traceRestart(0);
+    }
+}
+
+void Simulator::traceRestart(uint64_t at)
+{
+    trace_->Restart(at);
+    trace_->Record(lineSample(false, m.ErrorCounter));
+    tracedAt_ = stepCount_;
+}
+
+LineSample Simulator::lineSample(bool stepped, uint16_t errorsBefore)
+{
+    ravx.Sync();
+    const PanelValues& v = ravx.Shown();
+    LineSample s;
+    s.Ip = m.IP;
+    s.Row = stepped ? lastRow_ : m.IP;
+    s.D = v.DFloating ? 0 : v.D;
+    s.Ret = v.Ret;
+    s.S = v.S30;
+    s.OutA = v.OutA;
+    s.OutB = v.OutB;
+    s.Fifo = v.STk;
+    s.RamAddress = v.RgA;
+    s.Flags = static_cast<uint8_t>((v.DFloating ? LineSample::kDFloating : 0) | (v.CsLow ? 0 : LineSample::kCs) |
+                                   (v.Int ? LineSample::kInt : 0) |
+                                   (ravx.BlankA && ravx.BlankB ? 0 : LineSample::kBd));
+    if (stepped)
+        s.Flags |= static_cast<uint8_t>((m.ErrorCounter != errorsBefore ? LineSample::kError : 0) |
+                                        (lastInterrupt_ ? LineSample::kInterrupt : 0));
+    return s;
+}
+
+void Simulator::traceStep(uint16_t errorsBefore)
+{
+    trace_->Record(lineSample(true, errorsBefore));
+    tracedAt_ = stepCount_;
+}
+
+void Simulator::traceRun()
+{
+    // The run's steps since the newest sample ran without a look at the
+    // lines: the last of them (as many as are kept and the history can
+    // replay) are made once more from the history, muted, with the lines
+    // taken after each; then the state at the run's end comes back.
+    const uint64_t made = stepCount_ - tracedAt_;
+    const uint64_t now = history_.Steps();
+    const uint64_t want = std::min<uint64_t>({made, LineTrace::kCapacity, history_.Depth()});
+    const History::Replay replay = history_.ReplayTo(now - want, now);
+    if (want == 0 || !replay.from) {
+        // nothing to replay from (the history ended during the run): the
+        // lines go on from the run's end
+        trace_->Skip(made - 1);
+        trace_->Record(lineSample(false, m.ErrorCounter));
+        tracedAt_ = stepCount_;
+        return;
+    }
+    trace_->Skip(made - want);
+    const StateSnapshot end = snapshot();
+    const uint16_t row = lastRow_;
+    const bool interrupt = lastInterrupt_;
+    restore(*replay.from);
+    relay_.muted = true;
+    ++relay_.epoch;
+    std::size_t next = 0;
+    for (uint64_t s = replay.fromStep; s < now; ++s) {
+        while (next < replay.changes.size() && replay.changes[next].first == s) {
+            ravx.Sync();
+            replay.changes[next++].second.ApplyTo(panel_, ravx);
+            ++relay_.epoch;
+        }
+        const uint16_t errors = m.ErrorCounter;
+        stepBody();
+        if (s >= now - want)
+            trace_->Record(lineSample(true, errors));
+    }
+    relay_.muted = false;
+    restore(end);
+    lastRow_ = row;
+    lastInterrupt_ = interrupt;
+    ++relay_.epoch;
+    tracedAt_ = stepCount_;
 }
 
 void Simulator::MarkProgramSaved()

@@ -162,6 +162,8 @@ public:
     void SetLineTraceEnabled(bool on);
     // Null while off. The newest sample is the current step's.
     const LineTrace* Lines() const { return trace_.get(); }
+    // The lines as they stand (a recorder of its own, such as the runner's).
+    LineSample CurrentLines() { return lineSample(false, m.ErrorCounter); }
 
     Host& host() { return host_; }
     // The row at IP when the last step began, and the text it executed
@@ -239,14 +241,21 @@ private:
     uint64_t stepCount_ = 0;
     enum : uint8_t { kBreakpointMark = 1, kTargetMark = 2 };
     std::array<uint8_t, kProgramRows> stops_{};
+    // the same for every address IP can hold, for the lean steps' one look
+    std::array<uint8_t, 65536> leanStops_{};
     History history_;
     // the lines' sample after a step; `errorsBefore` is the error counter
     // when the step began
-    LineSample lineSample(uint16_t errorsBefore);
+    LineSample lineSample(bool stepped, uint16_t errorsBefore);
     void traceStep(uint16_t errorsBefore);
     // fills in a run's last `made` steps from the history
-    void traceRun(uint64_t made);
+    void traceRun();
+    // restarts the lines at step `at` with the state as it stands
+    void traceRestart(uint64_t at);
     std::unique_ptr<LineTrace> trace_;
+    // the step count at the newest sample: a run's steps beyond it are
+    // filled in at its end
+    uint64_t tracedAt_ = 0;
     std::array<std::pair<std::string, std::string>, kProgramRows> savedRows_;
 };
 

@@ -3,12 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "mainwindow/ProgramFile.h"
+#include "mainwindow/VcdReader.h"
 #include "tools/ravx-run/Runner.h"
 
 namespace ravx {
 namespace {
+using test::Bits;
+using test::Vcd;
 
 TEST(RunnerOptions, ParsesAndRefuses)
 {
@@ -160,6 +164,47 @@ TEST_F(RunnerRun, TraceHasALinePerStepWithChangesPortsAndErrors)
     o.trace = (dir_ / "no-such-folder" / "trace.jsonl").string();
     Runner cannot(o);
     EXPECT_THROW(cannot.Run(), RunnerError);
+}
+
+// --vcd: every step of the run, the scripted key in it, the same values as
+// the simulator's own record of the lines.
+TEST_F(RunnerRun, VcdHoldsTheLinesOfEveryStep)
+{
+    RunOptions o;
+    o.program = writeProgram({"mov al,08h", "out 2bh,al", "sti", "jmp 3", "", "", "in al,2ah", "iret"});
+    o.events = writeText("ev", "5 key 2 3 down\n60 key 2 3 up\n");
+    o.vcd = (dir_ / "lines.vcd").string();
+    o.steps = 200;
+    std::vector<LineSample> recorded;
+    {
+        Runner runner(o);
+        runner.sim().m.InterruptAddress = 6;
+        runner.sim().SetLineTraceEnabled(true);
+        runner.Run();
+        const LineTrace& lines = *runner.sim().Lines();
+        ASSERT_EQ(lines.First(), 0u);
+        ASSERT_EQ(lines.End(), 201u);
+        for (uint64_t t = 0; t < lines.End(); ++t)
+            recorded.push_back(lines.At(t));
+    }
+    std::ifstream in(o.vcd);
+    const Vcd vcd(std::string(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(vcd.lastTime, 201u);
+    bool keySeen = false;
+    for (uint64_t t = 0; t < recorded.size(); ++t) {
+        const LineSample& s = recorded[t];
+        EXPECT_EQ(vcd.At("RET", t), Bits(s.Ret, 8)) << t;
+        EXPECT_EQ(vcd.At("S", t), Bits(s.S, 4)) << t;
+        EXPECT_EQ(vcd.At("D", t), s.DFloating() ? "zzzzzzzz" : Bits(s.D, 8)) << t;
+        EXPECT_EQ(vcd.At("INT", t), Bits(s.Int(), 1)) << t;
+        EXPECT_EQ(vcd.At("FIFO", t), Bits(s.Fifo, 4)) << t;
+        EXPECT_EQ(vcd.At("IP", t), Bits(s.Ip, 16)) << t;
+        keySeen |= vcd.At("RET", t) == "11110111";  // column 3 returns low while row 2 is scanned
+    }
+    EXPECT_TRUE(keySeen);
+
+    o.vcd = (dir_ / "no-such-folder" / "lines.vcd").string();
+    EXPECT_THROW(Runner(o).Run(), RunnerError);
 }
 
 TEST_F(RunnerRun, UnreadableFilesAreRunnerErrors)

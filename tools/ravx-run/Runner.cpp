@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "machine/_Asm_text.h"
@@ -28,6 +29,8 @@ const char* const kRunUsage =
     "  --json                print the final state as one JSON object\n"
     "  --trace FILE          write one JSON line per step (row, text, changed registers\n"
     "                        and flags, port reads and writes, errors)\n"
+    "  --vcd FILE            write the controller's lines after every step (D, CS, RET,\n"
+    "                        S, OUTA, OUTB, INT, BD, FIFO, RAMADDR, IP) as a VCD file\n"
     "  --save-program FILE    write the program file as \"Сохранить программу\" does\n"
     "  --save-firmware FILE   write the firmware dump as \"Сохранить прошивку\" does\n"
     "  --listing FILE         write the program listing as the report does\n"
@@ -114,6 +117,8 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args)
             o.json = true;
         } else if (a == "--trace") {
             o.trace = needValue(i);
+        } else if (a == "--vcd") {
+            o.vcd = needValue(i);
         } else if (a == "--save-program") {
             o.saveProgram = needValue(i);
         } else if (a == "--save-firmware") {
@@ -306,18 +311,29 @@ Runner::Runner(const RunOptions& options) : options_(options), sim_(host_)
 RunResult Runner::Run()
 {
     RunResult r;
-    if (options_.trace.empty()) {
+    if (options_.trace.empty() && options_.vcd.empty()) {
         if (options_.steps > 0)
             r.stop = sim_.Run(options_.steps, &r.steps);
         return r;
     }
-    TraceWriter trace(options_.trace, sim_, host_);
+    std::optional<TraceWriter> trace;
+    std::optional<VcdRecorder> vcd;
+    if (!options_.trace.empty())
+        trace.emplace(options_.trace, sim_, host_);
+    if (!options_.vcd.empty())
+        vcd.emplace(options_.vcd, sim_);
     uint64_t n = 0;
     if (options_.steps > 0)
         r.stop = sim_.Run(options_.steps, &r.steps, [&] {
-            trace.AfterStep(++n);
-            return false;  // the trace only reads
+            ++n;
+            if (trace)
+                trace->AfterStep(n);
+            if (vcd)
+                vcd->AfterStep(n);
+            return false;  // the recorders only read
         });
+    if (vcd)
+        vcd->Finish(n);
     return r;
 }
 

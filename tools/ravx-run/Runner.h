@@ -32,6 +32,7 @@ struct RunOptions {
     bool octalStrobe = true;
     bool json = false;
     std::string trace;
+    std::string vcd;
     // files written after the run, in this order
     std::string saveProgram;
     std::string saveFirmware;

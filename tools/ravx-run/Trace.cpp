@@ -64,4 +64,27 @@ void TraceWriter::AfterStep(uint64_t step)
     io_.clear();
 }
 
+VcdRecorder::VcdRecorder(const std::string& path, Simulator& sim)
+    : path_(path), out_(path, std::ios::binary | std::ios::trunc), sim_(sim), writer_(out_)
+{
+    if (!out_)
+        throw RunnerError("cannot write " + path);
+    writer_.Add(0, sim_.CurrentLines());
+}
+
+void VcdRecorder::AfterStep(uint64_t step)
+{
+    writer_.Add(step, sim_.CurrentLines());
+    if (!out_)
+        throw RunnerError("cannot write " + path_);
+}
+
+void VcdRecorder::Finish(uint64_t steps)
+{
+    writer_.Finish(steps + 1);
+    out_.flush();
+    if (!out_)
+        throw RunnerError("cannot write " + path_);
+}
+
 }  // namespace ravx

@@ -41,4 +41,25 @@ private:
     std::vector<Access> io_;
 };
 
+// "--vcd FILE": the controller's lines after every step of the run, the
+// state before it at time 0, as a Value Change Dump (one time unit a step).
+class VcdRecorder {
+public:
+    // Writes the header and the lines as they stand; throws RunnerError when
+    // the file cannot be written.
+    VcdRecorder(const std::string& path, Simulator& sim);
+    VcdRecorder(const VcdRecorder&) = delete;
+    VcdRecorder& operator=(const VcdRecorder&) = delete;
+
+    void AfterStep(uint64_t step);
+    // Closes the last step's unit; throws RunnerError when a write failed.
+    void Finish(uint64_t steps);
+
+private:
+    std::string path_;
+    std::ofstream out_;
+    Simulator& sim_;
+    VcdWriter writer_;
+};
+
 }  // namespace ravx
