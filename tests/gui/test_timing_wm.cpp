@@ -4,7 +4,8 @@
 // the main window's status line, and the help's two examples (a key press in
 // two-key lockout, a display refresh with blanking) draw what the help says.
 // With RAVX_SCREENSHOT_DIR set, the window is saved there after each example
-// (timing-key.png, timing-display.png) and the whole screen as timing.png.
+// (timing-key.png, timing-display.png), and the main window with the diagram
+// under it as timing.png.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "mainwindow/RunPace.h"
 #include "mainwindow/Timing.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit1_widgets.h"
@@ -89,6 +91,7 @@ private slots:
         InstallFontFallbacks();
         answerStartUp(nullptr, nullptr);
         form = std::make_unique<TForm1>(nullptr, dir.filePath(QStringLiteral("results.ini")));
+        form->sim().ravx.Seed(3);  // the display RAM after a reset, the same in every picture
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(!QApplication::activeModalWidget());
@@ -159,6 +162,34 @@ private slots:
         QCOMPARE(view()->Cursor(), std::optional<uint64_t>(now + 2));
         steps(40);
         QVERIFY(view()->XOfStep(*view()->CurrentStep()) < view()->width());
+    }
+
+    // A paced run shows each step and the view follows it; a fast run's
+    // steps are all there at its end, the last one in view.
+    void followsTheRuns_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("automatic, Ctrl+F9") << false;
+        QTest::newRow("fast, Ctrl+F10") << true;
+    }
+    void followsTheRuns()
+    {
+        QFETCH(bool, fast);
+        setProgram({"mov cx,40", "loop 1", "nop"});
+        form->sim().program.rows[2].breakpoint = true;
+        form->ProgramChanged();
+        form->SetRunPace(200);
+        key(fast ? Qt::Key_F10 : Qt::Key_F9, Qt::ControlModifier);
+        QTRY_VERIFY(!form->sim().Running());
+        QCOMPARE(form->sim().m.IP, uint16_t{2});
+        QCOMPARE(view()->CurrentStep(), std::optional<uint64_t>(41));  // MOV and 40 times LOOP
+        QCOMPARE(form->sim().Lines()->First(), uint64_t{0});
+        QCOMPARE(value("IP"), QStringLiteral("002"));
+        const int x = view()->XOfStep(41);
+        QVERIFY(x > view()->TraceLeft() && x < view()->width());
+        QVERIFY(markedAt(41));
+        form->sim().program.rows[2].breakpoint = false;
+        form->SetRunPace(kDefaultRunPace);
     }
 
     void clickShowsThatStep()
@@ -301,9 +332,20 @@ private slots:
         view()->ScrollTo(static_cast<double>(*blanked) - 22);
         view()->SetCursor(*blanked);
         screenshot(QStringLiteral("timing-display.png"), timing());
+        // the README's picture: the main window with the diagram under it (a
+        // screen of 1280x1024 holds both)
         const QString folder = qEnvironmentVariable("RAVX_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(folder).filePath("timing-screen.png")));
+        if (!folder.isEmpty()) {
+            form->move(0, 0);
+            QTRY_COMPARE(form->frameGeometry().topLeft(), QPoint(0, 0));
+            timing()->resize(form->width(), timing()->height());
+            timing()->move(0, form->frameGeometry().bottom() + 1);
+            QTRY_COMPARE(timing()->frameGeometry().top(), form->frameGeometry().bottom() + 1);
+            QTest::qWait(200);
+            const QRect both = form->frameGeometry().united(timing()->frameGeometry());
+            const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+            QVERIFY(screen.copy(both).save(QDir(folder).filePath("timing.png")));
+        }
     }
 };
 
