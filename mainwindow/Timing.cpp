@@ -328,16 +328,9 @@ void TimingView::ZoomAt(double factor, int x)
     const double width = std::clamp(stepWidth_ * factor, minWidth, kMaxStepWidth);
     const double dx = std::max(0, x - namesWidth_);
     const double under = left_ + dx / stepWidth_;
-    const bool followed = following_;
     stepWidth_ = width;
     left_ = under - dx / stepWidth_;
-    userMoved();
-    if (followed && !following_) {
-        // zoomed in away from the current step while following: it stays in view
-        following_ = true;
-        shownVersion_ = UINT64_MAX;
-        Follow();
-    }
+    userMoved();  // zoomed in on older steps, the view stays on them
 }
 
 void TimingView::ScrollTo(double step)
