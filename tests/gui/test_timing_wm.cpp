@@ -25,8 +25,10 @@ using namespace ravx;
 using namespace ravx::guitest;
 
 namespace {
-// the band behind the current step (see Timing.cpp)
+// the band behind the current step and the marks (see Timing.cpp)
 const QColor kCurrentBand(0xFF, 0xF0, 0xA0);
+const QColor kErrorMark(0xD0, 0x00, 0x00);
+const QColor kInterruptMark(0x00, 0x60, 0xE0);
 
 // The help's key press example (context 15/11): the interrupt routine at 005.
 const std::vector<const char*> kKeyProgram = {"mov al,0", "out 2bh,al", "sti", "nop", "jmp 4", "in al,2ah", "iret"};
@@ -70,14 +72,16 @@ private:
         for (int i = 0; i < n; ++i)
             key(Qt::Key_F8);
     }
-    // The band of the current step shows in the marks row, where nothing else is drawn.
-    bool markedAt(uint64_t step)
+    // The colour in the marks row at a step's middle: the band of the
+    // current step, or a mark.
+    QColor marksRowAt(uint64_t step)
     {
         const QImage image = view()->grab().toImage();
         const int y = view()->NameRect(view()->RowNamed(QStringLiteral("События"))).center().y();
         const int x = view()->XOfStep(step);
-        return image.rect().contains(x, y) && image.pixelColor(x, y) == kCurrentBand;
+        return image.rect().contains(x, y) ? image.pixelColor(x, y) : QColor();
     }
+    bool markedAt(uint64_t step) { return marksRowAt(step) == kCurrentBand; }
     void screenshot(const QString& name, QWidget* w)
     {
         const QString folder = qEnvironmentVariable("RAVX_SCREENSHOT_DIR");
@@ -237,6 +241,21 @@ private slots:
         QVERIFY(std::abs(view()->LeftStep() + 100 / view()->StepWidth() - under) < 0.01);
     }
 
+    // A step that showed an error window gets its mark.
+    void anErrorWindowIsMarked()
+    {
+        setProgram({"inc ax", ""});
+        {
+            ModalAnswerer answerer;  // closes the error window with a key
+            steps(2);
+            QTRY_COMPARE(answerer.count, 1);
+        }
+        QCOMPARE(view()->CurrentStep(), std::optional<uint64_t>(2));
+        QCOMPARE(value("События"), QStringLiteral("ош."));
+        QCOMPARE(marksRowAt(2), kErrorMark);
+        QCOMPARE(marksRowAt(1), QColor(Qt::white));
+    }
+
     void retOpensIntoItsEightLines()
     {
         setProgram({"mov al,0", "out 2bh,al", "jmp 2"});
@@ -286,6 +305,7 @@ private slots:
         QVERIFY(*retLow < *intHigh);
         QCOMPARE(*entry, *intHigh + 1);
         QCOMPARE(*intLow, *entry + 1);
+        QCOMPARE(marksRowAt(*entry), kInterruptMark);
         view()->SetCursor(*entry);
         QCOMPARE(form->statusBar()->currentMessage(), QStringLiteral("Шаг %1. Строка 004: INTCALL").arg(*entry));
         // the picture of the help: the whole press in view
