@@ -78,15 +78,23 @@ int main(int argc, char** argv)
         QApplication::processEvents();
 
     form.SetRunPace(0);  // the automatic run at its fastest pace
+    form.sim().SetLineTraceEnabled(false);
     const double automatic = measure(form, 60000, 20, [&] { form.N29Click(); });
+    form.sim().SetLineTraceEnabled(true);  // each step's lines taken as it is made
+    const double automaticLines = measure(form, 60000, 20, [&] { form.N29Click(); });
+    form.sim().SetLineTraceEnabled(true);  // the timing diagram's record, as the application keeps it
     const double fast = measure(form, 60000, 100, [&] { form.N48Click(); });
+    form.sim().SetLineTraceEnabled(false);  // what keeping that record costs the fast run
+    const double fastNoLines = measure(form, 60000, 100, [&] { form.N48Click(); });
     form.sim().SetHistoryEnabled(false);  // what recording the history for "Шаг назад" costs
     const double fastNoHistory = measure(form, 60000, 100, [&] { form.N48Click(); });
     form.sim().SetDecodedExecution(false);  // the rows read from their text at every step, as before
     const double fastFromText = measure(form, 60000, 100, [&] { form.N48Click(); });
     form.sim().SetDecodedExecution(true);
     std::printf("automatic run, fastest pace:  %10.0f steps/s\n", automatic);
+    std::printf("  the same with the lines:    %10.0f steps/s\n", automaticLines);
     std::printf("fast run, with history:       %10.0f steps/s\n", fast);
+    std::printf("  the same without the lines: %10.0f steps/s\n", fastNoLines);
     std::printf("fast run, without history:    %10.0f steps/s\n", fastNoHistory);
     std::printf("  the same from the rows' text: %10.0f steps/s\n", fastFromText);
     return 0;

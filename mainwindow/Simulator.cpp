@@ -281,10 +281,11 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
         // A batch: the first step looks at the host's events and writes the
         // history's checkpoint and the hands; the rest run back to back until
         // the host wants to look again, a checkpoint is due, or anything
-        // outside the core ran (an error window).
+        // outside the core ran (an error window, or the call after a step
+        // saying that window events ran: they may have moved the hands).
         ++stepCount_;
         relay_.processEvents();
-        uint64_t span = afterStep ? 1 : relay_.eventSpan();
+        uint64_t span = relay_.eventSpan();
         if (historyOn_) {
             history_.BeforeStep(
                 ravx.HandsVersion, [this] { return PanelInputs::Of(panel_, ravx); }, [this] { return snapshot(); });
@@ -297,11 +298,11 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
             marked = epoch;
         }
         uint64_t i = 1;
-        if (!afterStep && !traceEach && decodedOn_ && span > 1) {
-            // The steps before the last of the batch, back to back: nothing
-            // outside the core runs between them unless a step shows an
-            // error window, which moves the epoch on and ends the stretch.
-            const uint64_t made = leanSteps(span - 1, until.interruptEntry);
+        if (!afterStep && !traceEach && decodedOn_) {
+            // The batch's steps back to back: nothing outside the core runs
+            // between them unless a step shows an error window, which moves
+            // the epoch on and ends the stretch.
+            const uint64_t made = leanSteps(span, until.interruptEntry);
             n += made;
             if (historyOn_)
                 history_.AfterSteps(made);
@@ -331,10 +332,7 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
                 why = RunStop::Reported;
                 goto end;
             }
-            if (made < span - 1)
-                continue;  // an error window ended the stretch: a new batch
-            ++stepCount_;
-            i = span;  // the batch's last step follows
+            continue;  // the next batch
         }
         for (;; ++i) {
             const uint16_t errors = m.ErrorCounter;

@@ -2,8 +2,10 @@
 // both from the input, run twice: in runs, in batches back to back between
 // the host's looks (where the panel is read at times), with an idle
 // controller's cycles owed and the panel written when read, and step by step,
-// where every cycle and label is worked whole. Any difference in machine,
-// controller or panel, after a run or at an error window, is a finding.
+// where every cycle and label is worked whole. Some runs are paced (a call
+// after every step), and with the lines' record on, the run's record is
+// compared too. Any difference in machine, controller, panel or record,
+// after a run or at an error window, is a finding.
 // Input: one byte of settings, one byte of row count, the rows (two bytes
 // each), then actions of three bytes (steps to wait, action, argument).
 #include <algorithm>
@@ -82,13 +84,29 @@ std::string Row(uint8_t kind, uint8_t arg)
     }
 }
 
+// The lines' record of the run (filled in from the history at a fast run's
+// end, or taken at each step of a paced run) against that of single steps.
+bool SameLines(const Simulator& a, const Simulator& b)
+{
+    const LineTrace* x = a.Lines();
+    const LineTrace* y = b.Lines();
+    if (!x || !y)
+        return x == y;
+    if (x->End() != y->End() || x->First() < y->First())
+        return false;
+    for (uint64_t t = x->First(); t < x->End(); ++t)
+        if (!(x->At(t) == y->At(t)))
+            return false;
+    return true;
+}
+
 // The error windows are compared from `from` on: the earlier ones were.
 bool Same(Hands& a, Hands& b, std::size_t from)
 {
     // (the scan as the owed cycles will leave it, read before they are worked)
     if (!(a.sim.m == b.sim.m && a.sim.ravx.ScanCounterNow() == b.sim.ravx.ScanCounterNow() &&
           a.sim.ravx.State() == b.sim.ravx.State() && a.sim.Panel() == b.sim.Panel() &&
-          a.errors == b.errors))
+          a.errors == b.errors && SameLines(a.sim, b.sim)))
         return false;
     for (std::size_t i = from; i < a.seen.size(); ++i)
         if (!(a.seen[i] == b.seen[i]))
@@ -131,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             h.sim.ravx.Zg3[i] = h.sim.ravx.Zg4[i] = static_cast<uint8_t>(i * 11);
         h.sim.EditPanel().AutoRelease = settings & 8;
         h.sim.EditPanel().OctalStrobe = settings & 16;
+        h.sim.SetLineTraceEnabled(settings & 64);
         h.script = script;
     };
     auto prepareRun = [&](Hands& h) {
@@ -145,7 +164,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::size_t checked = 0;
     for (uint64_t done = 0, chunk = 1; done < total; chunk = chunk * 7 % 97 + 1) {
         uint64_t n = 0;
-        const bool failed = run->sim.Run(chunk, &n) == RunStop::Error;
+        // the paced run: a call after every step, reading the panel and now
+        // and then saying that window events ran
+        uint64_t calls = 0;
+        const bool paced = settings & 32 && chunk % 3 != 0;
+        const bool failed = (paced ? run->sim.Run(chunk, &n,
+                                                  [&] {
+                                                      if (++calls % 4 == 0)
+                                                          (void)run->sim.Panel();
+                                                      return calls % 5 == 0;
+                                                  })
+                                   : run->sim.Run(chunk, &n)) == RunStop::Error;
         for (uint64_t i = 0; i < n; ++i)
             steps->sim.Step();
         done += n;
