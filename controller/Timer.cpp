@@ -57,6 +57,8 @@ void TRavx::Reset()
 
 void TRavx::setIntLine(bool level)
 {
+    if (IntLine != level)
+        ++inputs_;  // the processor reads INT without working owed cycles
     IntLine = level;
     shown_.Int = level;
     shown_.note(PanelValues::kInt);
@@ -75,7 +77,11 @@ void TRavx::AcknowledgeInterrupt()
         panel_.ReleaseAllKeys();
 }
 
-void TRavx::reportError(uint8_t code) { ReportError(m_, host_, code); }
+void TRavx::reportError(uint8_t code)
+{
+    ++inputs_;
+    ReportError(m_, host_, code);
+}
 
 // ---- writes ----------------------------------------------------------------
 
@@ -90,7 +96,10 @@ PortRegister TRavx::DecodePort(uint16_t port) const
 
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
-    if (owed_ != 0) {
+    ++inputs_;
+    if (periodIn_ != 0) {
+        Sync();
+    } else if (owed_ != 0) {
         if (reg == PortRegister::Command)
             Sync();
         else

@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include "controller/FrontPanel.h"
 #include "controller/Timer_state.h"
@@ -24,6 +25,8 @@ public:
     TRavx(const TRavx&) = delete;
     TRavx& operator=(const TRavx&) = delete;
 
+    // Cycles counted but not worked yet (an idle or a repeating controller).
+    uint64_t CyclesOwed() const { return owed_ + periodOwed_; }
     // The state with every owed cycle worked (see Clock).
     const RavxState& State()
     {
@@ -34,7 +37,7 @@ public:
     // each moves it on by one position.
     uint16_t ScanCounterNow() const
     {
-        return static_cast<uint16_t>((ScanCounter + owed_ % kScanPositions * kScanStep) % kScanWrap);
+        return static_cast<uint16_t>((ScanCounter + (owed_ + periodOwed_) % kScanPositions * kScanStep) % kScanWrap);
     }
     // The front panel with every label written: the windows, the report and
     // the checker read it here.
@@ -50,6 +53,7 @@ public:
     {
         Panel();
         idleIn_ = 0;
+        ++inputs_;
         return panel_;
     }
     // What the labels written last were made from, with the marks of those
@@ -58,6 +62,10 @@ public:
     void SetShown(const PanelValues& shown)
     {
         forgetOwed();
+        periodOwed_ = 0;
+        periodIn_ = 0;
+        passCount_ = 0;
+        ++inputs_;
         shown_ = shown;
     }
     // Works the cycles owed (see Clock). Everything that reads or changes the
@@ -107,7 +115,7 @@ public:
     {
         if (idleIn(epoch) && !fifoMarksMoved_)
             return;
-        endStatement();
+        endStatement(epoch);
     }
     // After a statement that succeeded: sample the scanned row of the input
     // matrix, run the cycle and move the scan on by one position. `epoch`
@@ -201,6 +209,7 @@ private:
         Sync();
         ++HandsVersion;
         idleIn_ = 0;
+        ++inputs_;
     }
     // A port access, reset or interrupt entry: the controller may be busy,
     // and the pins and the FIFO marks want setting again.
@@ -208,9 +217,11 @@ private:
     {
         Sync();
         idleIn_ = 0;
+        ++inputs_;
         pinsMoved_ = fifoMarksMoved_ = true;
     }
     bool idleIn(uint64_t epoch) const { return epoch != 0 && idleIn_ == epoch; }
+    bool periodIn(uint64_t epoch) const { return epoch != 0 && periodIn_ == epoch; }
     // The one place that drives INT: the line and its label. A falling line
     // also ends a sensor interrupt in service, at every place it falls.
     void setIntLine(bool level);
@@ -233,7 +244,7 @@ private:
     // input, and a sensor matrix only as its memory holds it. The whole
     // cycle then changes nothing but what the scan position selects.
     void beginStep(uint64_t epoch);
-    void endStatement();
+    void endStatement(uint64_t epoch);
     void clock(uint64_t epoch);
     bool idle() const;
     void idleClock();
@@ -247,6 +258,23 @@ private:
     uint64_t lastOwedShowing(uint8_t slot) const;
     // A display RAM write while cycles are owed.
     void owedDataWrite(uint8_t slot);
+    // A busy controller that repeats itself (a key held down, its code
+    // stored and stored again or the FIFO full): at scan position 0 the
+    // state is noted after a whole cycle; when it equals one noted one to
+    // kPassesKept passes before, in the same epoch with nothing from outside
+    // in between (no port access, hands, error window, change of INT or call
+    // to the host: see inputs_), the cycles go on repeating with that period
+    // and are owed from then on; Sync works the last of them (workPeriod).
+    void notePass(uint64_t epoch);
+    void workPeriod();
+    struct Pass {
+        RavxState state;
+        PanelValues shown;
+        FrontPanel panel;
+        uint64_t epoch = 0;
+        uint64_t inputs = 0;
+    };
+    static constexpr std::size_t kPassesKept = 4;
     void forgetOwed()
     {
         owed_ = 0;
@@ -313,6 +341,18 @@ private:
     // per entry in `drawnBefore_`.
     std::array<uint64_t, kDisplayPositions> drawnOwed_{};
     uint16_t drawnBefore_ = 0;
+    // Counts everything from outside the cycle that may change what the
+    // cycles do, and what a cycle did beyond itself (a change of INT, an
+    // error, a call to the host).
+    uint64_t inputs_ = 0;
+    // the passes noted, the last at passes_[(passCount_ - 1) % kPassesKept]
+    std::vector<Pass> passes_;
+    uint64_t passCount_ = 0;
+    // The epoch in which the cycles were found repeating (0: not), their
+    // period, and the cycles owed since.
+    uint64_t periodIn_ = 0;
+    uint64_t periodLength_ = 0;
+    uint64_t periodOwed_ = 0;
     PanelValues shown_;
     std::mt19937 rng_{std::random_device{}()};
 };

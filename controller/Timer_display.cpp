@@ -9,6 +9,7 @@ void TRavx::ClearStep()
 {
     DisplayRam[DisplayPos & 0x0F] = ClearCode();
     ShowOzui(DisplayPos);
+    ++inputs_;  // a call to the host: no repeating stretch across it
     host_.displayRamChanged();
     if (ClearCountdown > 0)
         --ClearCountdown;

@@ -13,6 +13,9 @@ namespace ravx {
 // error window within the step sees it down.
 void TRavx::beginStep(uint64_t epoch)
 {
+    // while a repeating controller's cycles are owed, as when idle
+    if (periodIn(epoch) && !(pinsMoved_ | busMoved_) && periodOwed_ != 0)
+        return;
     if (idleIn(epoch) && !pinsMoved_) {
         if (busMoved_) {
             busMoved_ = false;
@@ -49,8 +52,10 @@ void TRavx::beginStep(uint64_t epoch)
     }
 }
 
-void TRavx::endStatement()
+void TRavx::endStatement(uint64_t epoch)
 {
+    if (periodIn(epoch) && !fifoMarksMoved_)
+        return;  // as when idle: the FIFO marks stand
     fifoMarksMoved_ = false;
     shown_.Sthv = FifoReadPtr;
     shown_.note(PanelValues::kSthv);
@@ -59,6 +64,11 @@ void TRavx::endStatement()
 
 void TRavx::clock(uint64_t epoch)
 {
+    if (periodIn(epoch)) {
+        ++periodOwed_;
+        midStep_ = false;
+        return;
+    }
     Sync();
     midStep_ = false;
     sampleReturnLines();
@@ -67,6 +77,67 @@ void TRavx::clock(uint64_t epoch)
     // The cycle just run left the state where the next one only moves on.
     idleIn_ = epoch != 0 && idle() ? epoch : 0;
     moveScan();
+    if (ScanCounter == 0 && idleIn_ == 0 && epoch != 0)
+        notePass(epoch);
+}
+
+void TRavx::notePass(uint64_t epoch)
+{
+    if (passes_.empty())
+        passes_.resize(kPassesKept);  // only a controller kept busy needs them
+    const RavxState& state = *this;
+    const uint64_t kept = passCount_ < kPassesKept ? passCount_ : kPassesKept;
+    for (uint64_t back = 1; back <= kept; ++back) {
+        const Pass& p = passes_[(passCount_ - back) % kPassesKept];
+        if (p.epoch != epoch || p.inputs != inputs_ || !(p.state == state))
+            continue;
+        // the labels' values alike, whatever was marked for writing since
+        PanelValues shown = p.shown;
+        shown.marks = shown_.marks;
+        shown.ozuMarks = shown_.ozuMarks;
+        shown.cellMarks = shown_.cellMarks;
+        if (!(shown == shown_) || !(p.panel == panel_))
+            continue;
+        periodIn_ = epoch;
+        periodLength_ = back * kScanPositions;
+        periodOwed_ = 0;
+        passCount_ = 0;
+        return;
+    }
+    Pass& p = passes_[passCount_ % kPassesKept];
+    p.state = state;
+    p.shown = shown_;
+    p.panel = panel_;
+    p.epoch = epoch;
+    p.inputs = inputs_;
+    ++passCount_;
+}
+
+// The repeating cycles owed, worked now: the last period of them, after as
+// many as the period does not divide, leave the state and everything the
+// cycles write as the whole stretch would.
+void TRavx::workPeriod()
+{
+    const uint64_t n = periodOwed_;
+    periodOwed_ = 0;
+    periodIn_ = 0;
+    if (n == 0)
+        return;
+    const uint64_t worked = n < periodLength_ ? n : periodLength_ + n % periodLength_;
+    const bool mid = midStep_;
+    for (uint64_t i = 0; i < worked; ++i) {
+        sampleReturnLines();
+        Tick();
+        moveScan();
+    }
+    pinsMoved_ = fifoMarksMoved_ = true;
+    idleIn_ = 0;
+    // within a step the full mark stays down until the step's own cycle
+    midStep_ = mid;
+    if (mid && (shown_.Psw & kStatusFull)) {
+        shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
+        shown_.note(PanelValues::kPsw);
+    }
 }
 
 void TRavx::moveScan()
@@ -117,6 +188,9 @@ void TRavx::owedDataWrite(uint8_t slot)
 
 void TRavx::Sync()
 {
+    // anything that reads or changes the controller ends a repeating stretch
+    if (periodIn_ != 0)
+        workPeriod();
     if (owed_ == 0)
         return;
     constexpr uint64_t kPeriod = kScanPositions;

@@ -181,6 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (failed && run->sim.m.ErrorCode != 0) {  // past the faulty row
             ++run->sim.m.IP;
             ++steps->sim.m.IP;
+            // a change from outside the steps: the history (which a fast
+            // run's lines are filled in from) ends there
+            run->sim.EndHistory();
         }
         if (!Same(*run, *steps, checked))
             std::abort();

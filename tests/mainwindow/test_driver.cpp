@@ -233,6 +233,7 @@ public:
     bool processEvents() override
     {
         step = sim.StepCount();
+        owedSeen = std::max(owedSeen, c.CyclesOwed());
         if (step % 5 == 0)
             (void)p();
         for (; next < script.size() && script[next].step == step; ++next) {
@@ -256,6 +257,7 @@ public:
     std::vector<Action> script;
     std::size_t next = 0;
     uint64_t step = 0;
+    uint64_t owedSeen = 0;  // the most cycles found owed as a batch began
 };
 
 // Runs the same program with the same hands twice, in runs of `chunk()`
@@ -355,6 +357,53 @@ TEST(Run, AnIdleControllerEndsWhereEveryWholeCycleWouldLeaveIt)
         };
         ExpectRunEqualsSteps(
             prepare, [&] { return 1 + static_cast<uint64_t>(pick(700)); }, 3000, "seed " + std::to_string(seed));
+    }
+}
+
+// Keys held down without auto-release: after the FIFO has taken what it
+// can, the cycles repeat (the debounce counting up and back, the scan going
+// round) and are owed; reads of the panel and of the ports, error windows,
+// interrupts and the hands end such a stretch. In every keyboard mode the
+// run must come out as the whole cycles of single steps.
+TEST(Run, ARepeatingControllerEndsWhereEveryWholeCycleWouldLeaveIt)
+{
+    struct Case {
+        const char* name;
+        uint8_t mode;  // the CW0 byte
+        std::vector<HandsHost::Action> hands;
+        bool interrupts;
+    };
+    const Case cases[] = {
+        {"two-key lockout, one key", 0x08, {{5, 0, 1, 4, true}, {1500, 0, 1, 4, false}}, false},
+        {"two-key lockout, two keys and Shift",
+         0x08,
+         {{5, 0, 2, 2, true}, {300, 2, 0, 0, true}, {700, 0, 6, 1, true}, {1700, 0, 2, 2, false}},
+         false},
+        {"N-key rollover, two keys", 0x0a, {{5, 0, 1, 2, true}, {9, 0, 4, 6, true}, {1600, 0, 4, 6, false}}, false},
+        {"sensor matrix, two sensors closed", 0x04, {{5, 0, 3, 0, true}, {40, 0, 5, 7, true}}, false},
+        {"two-key lockout, keys taken by interrupt", 0x08, {{5, 0, 0, 3, true}, {900, 0, 0, 3, false}}, true},
+    };
+    for (const Case& k : cases) {
+        auto prepare = [&](HandsHost& h) {
+            // a long quiet loop, now and then a status read and an error window
+            h.load({"cli", "mov al," + std::to_string(k.mode), "out 2bh,al", k.interrupts ? "sti" : "nop",
+                    "mov cx,700", "loop 5", "in al,2bh", "mvo ax,1", "jmp 4"});
+            h.sim.program.rows[100].statement = "in al,2ah";
+            h.sim.program.rows[101].statement = "iret";
+            h.p().AutoRelease = false;
+            h.script = k.hands;
+        };
+        uint64_t n = 0;
+        ExpectRunEqualsSteps(
+            prepare, [&n] { return 1 + (n = (n * 37 + 11) % 997); }, 3000, k.name);
+        // the stretches were owed indeed (an idle controller has no key down)
+        HandsHost h;
+        prepare(h);
+        for (uint64_t done = 0, n = 0; done < 3000; done += n) {
+            if (h.sim.Run(500, &n) == RunStop::Error)
+                ++h.m.IP;  // past the faulty row
+        }
+        EXPECT_GT(h.owedSeen, 100u) << k.name;
     }
 }
 

@@ -162,17 +162,20 @@ TEST(LineTrace, EachStepRecordsWhatThePanelsShow)
         const std::string name = c.name;
         const uint8_t firstScan = samples[1].S;
         EXPECT_TRUE(seen([&](const LineSample& s) { return s.S != firstScan; })) << name << ": the scan moves";
-        if (name.find("interrupt") != std::string::npos)
+        if (name.find("interrupt") != std::string::npos) {
             EXPECT_TRUE(seen([](const LineSample& s) { return s.Interrupt(); })) << name;
-        if (name.find("fails") != std::string::npos)
+        }
+        if (name.find("fails") != std::string::npos) {
             EXPECT_TRUE(seen([](const LineSample& s) { return s.Error(); })) << name;
+        }
         if (name.find("clear") != std::string::npos) {
             EXPECT_TRUE(seen([](const LineSample& s) { return s.OutA == 0xF && s.OutB == 0xF; }))
                 << name << ": the clear code FF out";
             EXPECT_TRUE(seen([](const LineSample& s) { return !s.Bd(); })) << name << ": blanked";
         }
-        if (c.hands.size() > 0 && c.hands[0].kind == Hand::Down)
+        if (!c.hands.empty() && c.hands[0].kind == Hand::Down) {
             EXPECT_TRUE(seen([](const LineSample& s) { return s.Ret != 0xFF; })) << name << ": a return line low";
+        }
     }
 }
 
