@@ -36,6 +36,7 @@
 #include "mainwindow/ShowOZU.h"
 #include "mainwindow/Stack_m.h"
 #include "mainwindow/TaskCheck.h"
+#include "mainwindow/Timing.h"
 #include "mainwindow/Unit1_widgets.h"
 #include "mainwindow/options.h"
 #include "training/About.h"
@@ -61,6 +62,12 @@ TForm1::TForm1(const std::function<void(const QString&)>& progress, const QStrin
     options_ = new Toption(*sim_, this);
     stack_ = new TStack(sim_->m, this);
     showZU_ = new TShowZU(*sim_, this);
+    // The lines are kept from the start, so the timing diagram also shows
+    // the steps made before it was opened.
+    sim_->SetLineTraceEnabled(true);
+    timing_ = new TTiming(*sim_, this);
+    connect(timing_, &TTiming::saveRequested, this, &TForm1::SaveTimingClick);
+    connect(timing_, &TTiming::cursorText, this, [this](const QString& text) { statusBar()->showMessage(text); });
     // the tasks window shows the port in use
     tasks_ = new TForm7([this] { return QString::fromStdString(hex2(sim_->ravx.PortBase).str()); }, this);
     // "Проверить": the program in the grid with the current settings and firmware,
@@ -79,6 +86,9 @@ TForm1::TForm1(const std::function<void(const QString&)>& progress, const QStrin
     central->setMinimumHeight(kClientHeight);
     setCentralWidget(central);
     buildMenu();
+    // the steps, the runs and the reset also answer their keys in the timing diagram
+    for (const char* item : {"Один шаг", "Шаг назад", "Автоматически", "Быстро", "Сброс"})
+        timing_->addAction(actionNamed(QString::fromUtf8(item)));
     buildGrid();
     // the program's rows changed: "Шаг назад" may have nothing to go back to
     connect(programModel_, &QAbstractItemModel::dataChanged, this, [this] {
@@ -181,11 +191,18 @@ void TForm1::buildMenu()
         for (const char* item : {"Копировать", "Вставить", "Удалить"})
             actionNamed(QString::fromUtf8(item))->setEnabled(false);
     }
-    addMenu("Просмотр", {{"Просмотр стека", QKeySequence(), &TForm1::N10Click},
-                         {"Просмотр ОЗУ данных", QKeySequence(), &TForm1::N11Click},
-                         {"Просмотр ОЗУ индикации", QKeySequence(), &TForm1::N12Click},
-                         {"Просмотр заданий", QKeySequence(), &TForm1::N13Click},
-                         {"Результаты теста", QKeySequence(Qt::Key_F5), &TForm1::N15Click}});
+    QMenu* view = addMenu("Просмотр", {{"Просмотр стека", QKeySequence(), &TForm1::N10Click},
+                                       {"Просмотр ОЗУ данных", QKeySequence(), &TForm1::N11Click},
+                                       {"Просмотр ОЗУ индикации", QKeySequence(), &TForm1::N12Click},
+                                       {"Просмотр заданий", QKeySequence(), &TForm1::N13Click},
+                                       {"Результаты теста", QKeySequence(Qt::Key_F5), &TForm1::N15Click}});
+    // ours, after the lab's own items
+    view->addSeparator();
+    QAction* timing = view->addAction(QStringLiteral("Временная диаграмма"));
+    timing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    timing->setShortcutContext(Qt::WindowShortcut);
+    connect(timing, &QAction::triggered, this, &TForm1::TimingClick);
+    actions_.push_back(timing);
     // items 3 and 4 are spelled with a Latin "a", as the laboratory knows them
     addMenu("Заполнение", {{"Знакогенератор 1", QKeySequence(Qt::SHIFT | Qt::Key_F1), nullptr},
                            {"Знакогенератор 2", QKeySequence(Qt::SHIFT | Qt::Key_F2), nullptr},
@@ -275,6 +292,7 @@ void TForm1::ResetKey()
 
 void TForm1::showReset()
 {
+    timing_->Restarted();
     ShowState();
     positionGridOnIp();
     stack_->StackChanged();  // the stack pointer is back at the top
@@ -297,6 +315,7 @@ void TForm1::N12Click() { showTool(form3_); }
 void TForm1::N16Click() { form4_->SetListEnabled(!form4_->ListEnabled(), 0); }
 void TForm1::N11Click() { showTool(showZU_); }
 void TForm1::N13Click() { showTool(tasks_); }
+void TForm1::TimingClick() { showTool(timing_); }
 
 void TForm1::N14Click()
 {
@@ -566,7 +585,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         // the window previews every key: Esc stops a run
-        if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this)
+        if (auto* w = qobject_cast<QWidget*>(watched); w && (w->window() == this || w->window() == timing_))
             stopRun();
     }
     if (watched == IndicatorPanel && event->type() == QEvent::MouseButtonRelease &&

@@ -39,6 +39,7 @@ class TAboutBox;
 class ResultStore;
 class TForm3;
 class TForm4;
+class TTiming;
 class MatrixView;
 class IndicatorView;
 class FlagsView;
@@ -80,6 +81,7 @@ public:
     TAboutBox* aboutBox() { return about_; }
     TForm3* displayRamView() { return form3_; }
     TForm4* fillDialog() { return form4_; }
+    TTiming* timingWindow() { return timing_; }
 
     // ---- the commands of the menu "Запуск" ----
     void BitBtn1Click();  // one step
@@ -103,6 +105,8 @@ public:
     void SaveClick();          // "Сохранить", Ctrl+S: into the program's own file, asked for only when it has none
     void SaveProgramClick();   // F2
     void SaveFirmwareClick();  // Ctrl+F2
+    // "Сохранить диаграмму…" of the timing diagram: the steps kept, as a VCD file.
+    void SaveTimingClick();
     void ReportClick();        // "Генерация отчета", Ctrl+P
     // "Настройка" → "Генерация отчета": the options pop-up menu, opened again
     // at the same point after every click.
@@ -116,6 +120,7 @@ public:
     void N11Click();  // the data RAM view
     void N12Click();  // the display RAM view
     void N13Click();  // the tasks window
+    void TimingClick();  // "Временная диаграмма", Ctrl+T
     void N16Click();  // "Скрыть": the fill dialog's list on or off
     void N14Click();  // the settings dialog
     void N15Click();   // the test results (F5)
@@ -247,6 +252,7 @@ private:
     TAboutBox* about_ = nullptr;
     TForm3* form3_ = nullptr;
     TForm4* form4_ = nullptr;
+    TTiming* timing_ = nullptr;
     QString storePath_;
     ReportOptions reportOptions_;
     QMenu* reportMenu_ = nullptr;

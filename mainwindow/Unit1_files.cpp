@@ -20,6 +20,7 @@
 #include "mainwindow/FileError.h"
 #include "mainwindow/FirmwareFile.h"
 #include "mainwindow/ProgramFile.h"
+#include "mainwindow/SafeSave.h"
 #include "mainwindow/ShowOZU.h"
 #include "mainwindow/StartArguments.h"
 #include "mainwindow/Unit1.h"
@@ -248,6 +249,20 @@ void TForm1::SaveFirmwareClick()
                                     QStringLiteral("dmp"), dumpName(lastFile_[d]));
     if (!path.isEmpty())
         fileCommand([&] { SaveFirmware(*sim_, path.toStdString()); });
+}
+
+void TForm1::SaveTimingClick()
+{
+    const LineTrace* lines = sim_->Lines();
+    if (!lines)
+        return;
+    // named after the program, as the dump is
+    const QString program = QFileInfo(programPath_).baseName();
+    const QString path = chooseFile(FileDialog::Save, QStringLiteral("Сохранить диаграмму"),
+                                    QStringLiteral("VCD (*.vcd)"), QStringLiteral("vcd"),
+                                    (program.isEmpty() ? QStringLiteral("ravx") : program) + QStringLiteral(".vcd"));
+    if (!path.isEmpty())
+        fileCommand([&] { SaveReplacing(path.toStdString(), [lines](std::ostream& out) { lines->WriteVcd(out); }); });
 }
 
 namespace {

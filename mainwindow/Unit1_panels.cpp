@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "machine/_Asm_text.h"
+#include "mainwindow/Timing.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit1_widgets.h"
 
@@ -429,6 +430,7 @@ void TForm1::ShowState()
     refreshG1();
     if (stepBackAction_)
         stepBackAction_->setEnabled(sim_->CanStepBack());
+    timing_->Follow();  // an open timing diagram shows the new steps
 }
 
 void TForm1::refreshG1()

@@ -96,6 +96,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     browser = new QTextBrowser(splitter);
     browser->setObjectName(QStringLiteral("HelpBrowser"));
     browser->setOpenLinks(false);
+    // the topics' pictures are built into the program
+    browser->setSearchPaths({QStringLiteral(":/help")});
     QFont font = browser->font();
     font.setPointSize(kDefaultPointSize);
     browser->setFont(font);

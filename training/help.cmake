@@ -35,5 +35,10 @@ if(TARGET ravx_gui)
     PREFIX /about
     BASE ${CMAKE_CURRENT_LIST_DIR}/../resources/about
     FILES ${CMAKE_CURRENT_LIST_DIR}/../resources/about/thanks.txt)
+  # the pictures of the topics, found by the help window under :/help
+  qt_add_resources(ravx_gui ravx_help_pictures
+    PREFIX /help
+    BASE ${RAVX_HELP_DIR}
+    FILES ${RAVX_HELP_DIR}/timing-key.png ${RAVX_HELP_DIR}/timing-display.png)
   add_dependencies(ravx_gui ravx_help)
 endif()

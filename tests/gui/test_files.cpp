@@ -17,11 +17,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QPushButton>
+#include <sstream>
+
 #include "mainwindow/FirmwareFile.h"
-#include "tools/ravx-run/Runner.h"
+#include "mainwindow/Timing.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit1_widgets.h"
 #include "tests/gui/GuiHelpers.h"
+#include "tools/ravx-run/Runner.h"
 
 using namespace ravx;
 using namespace ravx::guitest;
@@ -340,6 +344,36 @@ private slots:
         QVERIFY(!message.isEmpty());
         QCOMPARE(filtersSeen.size(), 1);
         QVERIFY(!QFile::exists(path("never.otc")));
+    }
+
+    // "Сохранить диаграмму…" of the timing diagram: a VCD file named after
+    // the program, holding the kept steps as the trace writes them; a write
+    // that fails gives the message and leaves no file.
+    void timingDiagramSavesTheKeptSteps()
+    {
+        Program& p = form->sim().program;
+        p.Clear();
+        p.rows[0].statement = "out 2bh,al";
+        p.rows[1].statement = "jmp 0";
+        form->ProgramChanged();
+        command("Сохранить программу", path("lamp.prg"));
+        form->ResetKey();
+        for (int i = 0; i < 5; ++i)
+            form->BitBtn1Click();
+        std::ostringstream expected;
+        form->sim().Lines()->WriteVcd(expected);
+        QVERIFY(expected.str().find("$var") != std::string::npos);
+        QPushButton* save = form->timingWindow()->SaveButton;
+        dialogs({path("lamp-steps")}, [&] { save->click(); });
+        QCOMPARE(filtersSeen, QStringList{QStringLiteral("VCD (*.vcd)/vcd")});
+        QCOMPARE(suggestedSeen, QStringList{QStringLiteral("lamp.vcd")});
+        QVERIFY(message.isEmpty());
+        QCOMPARE(bytes(path("lamp-steps.vcd")), QByteArray::fromStdString(expected.str()));
+
+        const QString tooLong = dir.path() + QLatin1Char('/') + QString(250, QLatin1Char('v')) + QStringLiteral(".vcd");
+        dialogs({tooLong}, [&] { save->click(); });
+        QVERIFY(!message.isEmpty());
+        QVERIFY(!QFile::exists(tooLong));
     }
 
     // Leaving changed rows asks "Сохранить изменения?": "Отмена" keeps all

@@ -18,6 +18,7 @@
 #include "controller/semi_.h"
 #include "mainwindow/ShowOZU.h"
 #include "mainwindow/Stack_m.h"
+#include "mainwindow/Timing.h"
 #include "mainwindow/Unit1.h"
 #include "mainwindow/Unit1_widgets.h"
 #include "tests/gui/GuiHelpers.h"
@@ -143,14 +144,19 @@ private slots:
         QTest::newRow("display RAM") << QStringLiteral("Просмотр ОЗУ индикации") << 2;
         QTest::newRow("tasks") << QStringLiteral("Просмотр заданий") << 3;
         QTest::newRow("help") << QStringLiteral("Помощь") << 4;
+        QTest::newRow("timing diagram") << QStringLiteral("Временная диаграмма") << 5;
     }
     void toolWindowsOpenInside()
     {
         QFETCH(QString, item);
         QFETCH(int, which);
         form->actionNamed(item)->trigger();
-        QWidget* const windows[] = {form->stackView(), form->dataRamView(), form->displayRamView(), form->tasksWindow(),
-                                    form->findChild<HelpWindow*>()};
+        QWidget* const windows[] = {form->stackView(),
+                                    form->dataRamView(),
+                                    form->displayRamView(),
+                                    form->tasksWindow(),
+                                    form->findChild<HelpWindow*>(),
+                                    form->timingWindow()};
         QWidget* w = windows[which];
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));

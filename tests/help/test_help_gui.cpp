@@ -8,9 +8,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -68,6 +70,29 @@ private slots:
         QCOMPARE(window.Contents()->currentItem()->text(), window.CurrentTitle());
         QVERIFY(!window.ShowContext(9999));
         QCOMPARE(window.CurrentContext(), 7);
+    }
+
+    // Every picture a topic shows is built into the program, where the help
+    // window finds it.
+    void everyPictureOfATopicIsThere()
+    {
+        HelpWindow window;
+        QString error;
+        QVERIFY2(window.Load(QStringLiteral(RAVX_HELP_FILE), &error), qPrintable(error));
+        QFile file(QStringLiteral(RAVX_HELP_FILE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        static const QRegularExpression picture(QStringLiteral("<img src=\"([^\"]+)\""));
+        int pictures = 0;
+        for (const HelpTopic& topic : ParseHelpFile(QString::fromUtf8(file.readAll()))) {
+            for (auto it = picture.globalMatch(topic.html); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                QVERIFY(window.ShowContext(topic.context));
+                const QVariant data = window.Browser()->loadResource(QTextDocument::ImageResource, QUrl(name));
+                QVERIFY2(!QImage::fromData(data.toByteArray()).isNull(), qPrintable(name));
+                ++pictures;
+            }
+        }
+        QVERIFY(pictures >= 2);  // the timing diagram's two
     }
 
     void linksBackForwardSearchAndFontSize()
