@@ -50,7 +50,7 @@ std::string RegisterText(const MachineState& m, PanelRegister r, RegisterMode mo
 Simulator::Simulator(Host& host) : relay_(host), ravx(m, panel_, relay_), interp(m, ravx, relay_), host_(host)
 {
     relay_.controller = &ravx;
-    leanStops_.fill(1);  // beyond the program's rows every address stops a run
+    stops_.fill(1);  // beyond the program's rows every address stops the lean steps
     initialise();
 }
 
@@ -250,7 +250,7 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
                 break;
         }
         // a row beyond the program's stops too
-        if (leanStops_[m.IP] != 0 || made == count || (stopAtInterrupt & interrupt))
+        if (stops_[m.IP] != 0 || made == count || (stopAtInterrupt & interrupt))
             break;
         ++stepCount_;
     }
@@ -262,7 +262,6 @@ void Simulator::markStops(int targetRow)
     for (int r = 0; r < kProgramRows; ++r)
         stops_[r] = static_cast<uint8_t>((program.BreakpointAt(static_cast<uint16_t>(r)) ? kBreakpointMark : 0) |
                                          (r == targetRow ? kTargetMark : 0));
-    std::copy(stops_.begin(), stops_.end(), leanStops_.begin());
 }
 
 RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep)
@@ -415,6 +414,28 @@ void Simulator::restore(const StateSnapshot& s)
     ravx.SetRandom(s.random);
 }
 
+template <typename AfterStep>
+void Simulator::replaySteps(const History::Replay& replay, uint64_t until, const AfterStep& afterStep)
+{
+    // the steps from the checkpoint on once more, with the hands as they were
+    // and without windows: their errors were shown the first time
+    restore(*replay.from);
+    relay_.muted = true;
+    ++relay_.epoch;
+    std::size_t next = 0;
+    for (uint64_t s = replay.fromStep; s < until; ++s) {
+        while (next < replay.changes.size() && replay.changes[next].first == s) {
+            ravx.Sync();
+            replay.changes[next++].second.ApplyTo(panel_, ravx);
+            ++relay_.epoch;
+        }
+        const uint16_t errors = m.ErrorCounter;
+        stepBody();
+        afterStep(s, errors);
+    }
+    relay_.muted = false;
+}
+
 bool Simulator::StepBack()
 {
     if (!CanStepBack())
@@ -429,20 +450,7 @@ bool Simulator::StepBack()
     // an error window once shown stays counted: the teacher's checksum reads
     // the counter, and a step back must not take a shown error away
     const uint16_t counted = m.ErrorCounter;
-    restore(*replay.from);
-    // the steps from the checkpoint on once more, with the hands as they were
-    // and without windows: their errors were shown the first time
-    relay_.muted = true;
-    std::size_t next = 0;
-    for (uint64_t s = replay.fromStep; s < target; ++s) {
-        while (next < replay.changes.size() && replay.changes[next].first == s) {
-            ravx.Sync();
-            replay.changes[next++].second.ApplyTo(panel_, ravx);
-            ++relay_.epoch;
-        }
-        stepBody();
-    }
-    relay_.muted = false;
+    replaySteps(replay, target, [](uint64_t, uint16_t) {});
     ravx.Sync();
     hands.ApplyTo(panel_, ravx);
     m.ErrorCounter = counted;
@@ -524,22 +532,10 @@ void Simulator::traceRun()
     const StateSnapshot end = snapshot();
     const uint16_t row = lastRow_;
     const bool interrupt = lastInterrupt_;
-    restore(*replay.from);
-    relay_.muted = true;
-    ++relay_.epoch;
-    std::size_t next = 0;
-    for (uint64_t s = replay.fromStep; s < now; ++s) {
-        while (next < replay.changes.size() && replay.changes[next].first == s) {
-            ravx.Sync();
-            replay.changes[next++].second.ApplyTo(panel_, ravx);
-            ++relay_.epoch;
-        }
-        const uint16_t errors = m.ErrorCounter;
-        stepBody();
+    replaySteps(replay, now, [&](uint64_t s, uint16_t errors) {
         if (s >= now - want)
             trace_->Record(lineSample(true, errors));
-    }
-    relay_.muted = false;
+    });
     restore(end);
     lastRow_ = row;
     lastInterrupt_ = interrupt;

@@ -221,6 +221,11 @@ private:
     void markStops(int targetRow);
     StateSnapshot snapshot();
     void restore(const StateSnapshot& s);
+    // From a history checkpoint, the steps up to `until` once more, muted,
+    // with the hands as recorded; `afterStep(step, errorCounterBefore)`
+    // after each.
+    template <typename AfterStep>
+    void replaySteps(const History::Replay& replay, uint64_t until, const AfterStep& afterStep);
 
     // The decoded form of a row, the text it was made from, and the epoch
     // of the relay in which the row's text was last found to be that text.
@@ -240,9 +245,9 @@ private:
     bool lastInterrupt_ = false;
     uint64_t stepCount_ = 0;
     enum : uint8_t { kBreakpointMark = 1, kTargetMark = 2 };
-    std::array<uint8_t, kProgramRows> stops_{};
-    // the same for every address IP can hold, for the lean steps' one look
-    std::array<uint8_t, 65536> leanStops_{};
+    // for every address IP can hold, so that the lean steps look once;
+    // beyond the program's rows a mark that only the lean steps read
+    std::array<uint8_t, 65536> stops_{};
     History history_;
     // the lines' sample after a step; `errorsBefore` is the error counter
     // when the step began
