@@ -94,40 +94,69 @@ PortRegister TRavx::DecodePort(uint16_t port) const
     return PortRegister::None;
 }
 
+void TRavx::Out(uint16_t port, uint8_t value)
+{
+    if (port == PortBase)
+        return writeData(value);
+    if (port == static_cast<uint16_t>(PortBase + 1))
+        writeCommand(value);
+}
+
 void TRavx::WritePort(PortRegister reg, uint8_t value)
 {
+    if (reg == PortRegister::Command)
+        writeCommand(value);
+    else
+        writeData(value);
+}
+
+void TRavx::writeCommand(uint8_t value)
+{
     ++inputs_;
-    if (periodIn_ != 0) {
-        Sync();
-    } else if (owed_ != 0) {
-        if (reg == PortRegister::Command)
-            Sync();
-        else
-            owedDataWrite(RamAddress & 0x0F);
-    }
+    Sync();
     if (PortWatch)
-        PortWatch(reg, true, value);
-    CommandAccess = reg == PortRegister::Command;
+        PortWatch(PortRegister::Command, true, value);
+    CommandAccess = true;
     PortWriteActive = true;
     BusData = value;
     shown_.CsLow = true;
     shown_.D = BusData;
     shown_.DFloating = false;
     shown_.note(PanelValues::kCs | PanelValues::kD);
-    // a display RAM write leaves an idle controller idle: the refresh reads
-    // the RAM and the address afresh at every cycle
-    if (CommandAccess) {
-        touched();
-        commandWrite();
-    } else {
-        // the FIFO and everything else the step's start puts back stay
-        busMoved_ = true;
-        dataWrite();
-    }
+    touched();
+    commandWrite();
     Command = 0;
     BusData = 0;
     PortWriteActive = false;
 }
+
+// A display RAM write leaves an idle controller idle: the refresh reads the
+// RAM and the address afresh at every cycle. The FIFO and everything else
+// the step's start puts back stay.
+void TRavx::writeData(uint8_t value)
+{
+    ++inputs_;
+    if (periodIn_ != 0) [[unlikely]]
+        Sync();
+    else if (owed_ != 0)
+        owedDataWrite(RamAddress & 0x0F);
+    if (PortWatch && PortWatchDataWrites)
+        watchDataWrite(value);
+    CommandAccess = false;
+    PortWriteActive = true;
+    BusData = value;
+    shown_.CsLow = true;
+    shown_.D = value;
+    shown_.DFloating = false;
+    shown_.note(PanelValues::kCs | PanelValues::kD);
+    busMoved_ = true;
+    dataWrite();
+    Command = 0;
+    BusData = 0;
+    PortWriteActive = false;
+}
+
+void TRavx::watchDataWrite(uint8_t value) { PortWatch(PortRegister::Data, true, value); }
 
 void TRavx::commandWrite()
 {

@@ -76,6 +76,7 @@ public:
     PortRegister DecodePort(uint16_t port) const override;
     uint8_t ReadPort(PortRegister reg, uint8_t al) override;
     void WritePort(PortRegister reg, uint8_t value) override;
+    void Out(uint16_t port, uint8_t value) override;
     void Reset() override;
     void AcknowledgeInterrupt() override;
 
@@ -87,9 +88,13 @@ public:
         midStep_ = true;
         // An idle controller whose pins nothing moved has nothing to put back
         // but the status's full mark (see beginStep); while cycles are owed
-        // Sync puts the mark right.
-        if (idleIn(epoch) && !(pinsMoved_ | busMoved_) && (owed_ != 0 || !(shown_.Psw & kStatusFull)))
+        // Sync puts the mark right. A display RAM write moves only the bus
+        // and CS.
+        if (idleIn(epoch) && !pinsMoved_ && (owed_ != 0 || !(shown_.Psw & kStatusFull))) {
+            if (busMoved_)
+                releaseBus();
             return;
+        }
         beginStep(epoch);
     }
     // The indicator column that shows display RAM position `position` now
@@ -107,10 +112,6 @@ public:
         ++owed_;
         midStep_ = false;
     }
-    // After OweQuietCycle: the next BeginStep in the same epoch would only
-    // mark the step begun (BeginRestingStep) when the pins and bus are at rest.
-    bool PinsAtRest() const { return !(pinsMoved_ | busMoved_); }
-    void BeginRestingStep() { midStep_ = true; }
     void EndStatement(uint64_t epoch = 0)
     {
         if (idleIn(epoch) && !fifoMarksMoved_)
@@ -199,6 +200,9 @@ public:
     // may read the port base and the modes, which they never change, but
     // not the scan or the display.
     std::function<void(PortRegister reg, bool write, uint8_t value)> PortWatch;
+    // Whether PortWatch hears the writes to the data port too (the checker
+    // counts none of them).
+    bool PortWatchDataWrites = true;
     // The random source as a value, so a saved state can be restored whole.
     const std::mt19937& Random() const { return rng_; }
     void SetRandom(const std::mt19937& random) { rng_ = random; }
@@ -227,6 +231,11 @@ private:
     void setIntLine(bool level);
     void commandWrite();
     void dataWrite();
+    // The writes to the data port and to the command port (what WritePort
+    // and Out do with them), and the data write told to PortWatch.
+    void writeData(uint8_t value);
+    [[gnu::noinline]] void writeCommand(uint8_t value);
+    [[gnu::noinline]] void watchDataWrite(uint8_t value);
     uint8_t statusRead();
     uint8_t dataRead(uint8_t al);
     void handleCw0();
@@ -250,12 +259,24 @@ private:
     void idleClock();
     // An idle cycle's display refresh alone.
     void idleRefresh();
-    void drawOwedColumn(uint8_t position);
+    // An indicator column drawn from display RAM position `position` holding `entry`.
+    void drawOwedColumn(uint8_t position, uint8_t entry);
     void moveScan();
     // The owed cycle that displayed display RAM entry `slot` last (they are
     // numbered from 1), 0 when none did; with right entry, where the columns
     // follow the RAM address, the last owed cycle.
-    uint64_t lastOwedShowing(uint8_t slot) const;
+    uint64_t lastOwedShowing(uint8_t slot)
+    {
+        if (!showingsKnown_)
+            learnShowings();
+        const uint64_t first = firstShowing_[slot];
+        if (owed_ < first)
+            return 0;
+        return first + ((owed_ - first) & ~showingsMask_);
+    }
+    // The owed cycles that show each entry, as the scan and the display's
+    // shape stand during a stretch of owed cycles (nothing changes them then).
+    [[gnu::noinline]] void learnShowings();
     // A display RAM write while cycles are owed.
     void owedDataWrite(uint8_t slot);
     // A busy controller that repeats itself (a key held down, its code
@@ -278,12 +299,22 @@ private:
     void forgetOwed()
     {
         owed_ = 0;
+        showingsKnown_ = false;
         if (drawnBefore_ != 0) {
             drawnOwed_.fill(0);
             drawnBefore_ = 0;
+            shownBefore_ = 0;
         }
     }
     // the label values
+    // The bus and CS at rest after a display RAM write.
+    void releaseBus()
+    {
+        busMoved_ = false;
+        shown_.CsLow = false;
+        shown_.DFloating = true;
+        shown_.note(PanelValues::kCs | PanelValues::kD);
+    }
     void showOutputs()
     {
         shown_.OutA = static_cast<uint8_t>(OutA >> 4);
@@ -338,9 +369,19 @@ private:
     bool midStep_ = false;
     // Per display RAM entry, the owed cycles up to which its column is drawn
     // already, as they showed the entry before a write changed it; a mark
-    // per entry in `drawnBefore_`.
+    // per entry in `drawnBefore_`. Sync draws those columns: from
+    // `shownEntry_`, the entry as the last of those cycles showed it, for
+    // the entries marked in `shownBefore_`.
     std::array<uint64_t, kDisplayPositions> drawnOwed_{};
     uint16_t drawnBefore_ = 0;
+    uint16_t shownBefore_ = 0;
+    std::array<uint8_t, kDisplayPositions> shownEntry_{};
+    // Per entry, the first owed cycle that shows it (beyond any when none
+    // does), the next ones following by the scan period less one in
+    // `showingsMask_`; learnt at the first write of a stretch.
+    bool showingsKnown_ = false;
+    uint64_t showingsMask_ = 0;
+    std::array<uint64_t, kDisplayPositions> firstShowing_{};
     // Counts everything from outside the cycle that may change what the
     // cycles do, and what a cycle did beyond itself (a change of INT, an
     // error, a call to the host).

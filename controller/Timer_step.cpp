@@ -17,12 +17,8 @@ void TRavx::beginStep(uint64_t epoch)
     if (periodIn(epoch) && !(pinsMoved_ | busMoved_) && periodOwed_ != 0)
         return;
     if (idleIn(epoch) && !pinsMoved_) {
-        if (busMoved_) {
-            busMoved_ = false;
-            shown_.CsLow = false;
-            shown_.DFloating = true;
-            shown_.note(PanelValues::kCs | PanelValues::kD);
-        }
+        if (busMoved_)
+            releaseBus();
         shown_.Psw &= static_cast<uint8_t>(~kStatusFull);
         shown_.note(PanelValues::kPsw);
         return;
@@ -151,39 +147,44 @@ void TRavx::moveScan()
 // the scan position selects, and the scan comes back to a position after 16
 // cycles: the last 16 of a longer stretch leave everything as the whole
 // stretch would.
-uint64_t TRavx::lastOwedShowing(uint8_t slot) const
+void TRavx::learnShowings()
 {
-    if (RightEntry)
-        return owed_;
+    showingsKnown_ = true;
+    if (RightEntry) {
+        // every cycle shows every entry: the last one showed them
+        firstShowing_.fill(1);
+        showingsMask_ = 0;
+        return;
+    }
     // The owed cycles refresh the display positions that follow each other
     // from the scan position on: 4 of them with decoded scan, else 16 or 8
     // (a power of two: the positions go round by a mask).
     const unsigned width = DisplayWidth();
-    if (slot >= width)
-        return 0;
     const unsigned mask = width - 1;
     const unsigned first = (ScanCounter / kScanStep) & mask;
-    const uint64_t firstShowing = ((slot - first) & mask) + 1;
-    if (owed_ < firstShowing)
-        return 0;
-    return firstShowing + ((owed_ - firstShowing) & ~uint64_t{mask});
+    for (unsigned slot = 0; slot < kDisplayPositions; ++slot)
+        firstShowing_[slot] = slot < width ? ((slot - first) & mask) + 1 : UINT64_MAX;
+    showingsMask_ = mask;
 }
 
 // A display RAM write leaves the cycles owed unless the last of them showed
 // the entry (its outputs and generator labels read it): an owed cycle that
-// showed the entry before drew it as it was, which is drawn now, and later
+// showed the entry before drew it as it was, which Sync draws, and later
 // ones draw it as it is when they are worked.
 void TRavx::owedDataWrite(uint8_t slot)
 {
     const uint64_t last = lastOwedShowing(slot);
-    if (last == owed_) {
+    if (last == owed_) [[unlikely]] {
         Sync();
         return;
     }
-    if (last > drawnOwed_[slot])
-        drawOwedColumn(slot);
+    const auto bit = static_cast<uint16_t>(1u << slot);
+    if (last > drawnOwed_[slot]) {
+        shownEntry_[slot] = DisplayRam[slot];
+        shownBefore_ |= bit;
+    }
     drawnOwed_[slot] = owed_;
-    drawnBefore_ |= static_cast<uint16_t>(1u << slot);
+    drawnBefore_ |= bit;
 }
 
 void TRavx::Sync()
@@ -198,14 +199,19 @@ void TRavx::Sync()
     const uint64_t worked = n < kPeriod ? n : kPeriod;
     ScanCounter = static_cast<uint16_t>((ScanCounter + (n - worked) % kPeriod * kScanStep) % kScanWrap);
     // what a cycle leaves in the labels and the status, the last one sets
-    // again: before it only the indicator columns need drawing, and not
-    // those drawn already when a write changed their entry (the last cycle
-    // never showed one of them: see owedDataWrite)
+    // again: before it only the indicator columns need drawing. First the
+    // columns as the cycles before a write showed its entry, then those the
+    // later cycles show (the last cycle never showed a written entry: see
+    // owedDataWrite).
+    for (unsigned shown = shownBefore_; shown != 0; shown &= shown - 1) {
+        const auto slot = static_cast<uint8_t>(std::countr_zero(shown));
+        drawOwedColumn(slot, shownEntry_[slot]);
+    }
     const unsigned width = DisplayWidth();
     for (uint64_t i = n - worked + 1; i < n; ++i) {
         const auto position = static_cast<uint8_t>((ScanCounter / kScanStep) % width);
         if (i > drawnOwed_[position])
-            drawOwedColumn(position);
+            drawOwedColumn(position, DisplayRam[position]);
         moveScan();
     }
     forgetOwed();
@@ -266,10 +272,9 @@ void TRavx::idleClock()
 // An owed cycle's drawing of display position `position` as
 // RefreshDisplayPosition and DrawIndicator make it, without the labels the
 // last cycle writes again.
-void TRavx::drawOwedColumn(uint8_t position)
+void TRavx::drawOwedColumn(uint8_t position, uint8_t entry)
 {
     const uint8_t blank = ClearCode();
-    const uint8_t entry = DisplayRam[position & 0x0F];
     const uint8_t a = (BlankA ? blank : entry) & 0xF0;
     const uint8_t b = (BlankB ? blank : entry) & 0x0F;
     const uint8_t column = ColumnOf(position) & 0x0F;

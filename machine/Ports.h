@@ -20,6 +20,12 @@ public:
     // (an empty FIFO) hands back unchanged.
     virtual uint8_t ReadPort(PortRegister reg, uint8_t al) = 0;
     virtual void WritePort(PortRegister reg, uint8_t value) = 0;
+    // OUT to `port`: the register it answers there takes the byte.
+    virtual void Out(uint16_t port, uint8_t value)
+    {
+        if (const PortRegister reg = DecodePort(port); reg != PortRegister::None)
+            WritePort(reg, value);
+    }
     // The RESET statement.
     virtual void Reset() = 0;
     // Interrupt entry has been performed (the INTCALL statement).

@@ -422,8 +422,7 @@ void Interpreter::Execute(const DecodedStatement& d)
             setByte(m_, ByteReg::AL, ports_.ReadPort(target, static_cast<uint8_t>(m_.AX)));
         return clearFlags();
     case Handler::Out:
-        if (const PortRegister target = ports_.DecodePort(h.value); target != PortRegister::None)
-            ports_.WritePort(target, static_cast<uint8_t>(m_.AX));
+        ports_.Out(h.value, static_cast<uint8_t>(m_.AX));
         return clearFlags();
     case Handler::Push:
         if (push(get(m_, h.src)))

@@ -187,6 +187,14 @@ const DecodedStatement& Simulator::decodedRow(uint16_t address)
     return row->decoded;
 }
 
+const DecodedStatement* Simulator::readyRow(uint16_t address)
+{
+    const DecodedStatement* d = &decodedRow(address);
+    if (address < kStatementRows)
+        ready_[address] = d;
+    return d;
+}
+
 RunStop Simulator::Run(uint64_t maxSteps, uint64_t* steps, const std::function<bool()>& afterStep, int targetRow)
 {
     RunUntil until;
@@ -197,43 +205,47 @@ RunStop Simulator::Run(uint64_t maxSteps, uint64_t* steps, const std::function<b
 
 RunStop Simulator::Run(const RunUntil& until, uint64_t* steps) { return run(until, steps, nullptr); }
 
-uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
+template <bool kStopAtInterrupt>
+uint64_t Simulator::leanSteps(uint64_t count)
 {
     const uint64_t epoch = relay_.epoch;
     if (epoch == 0)
         __builtin_unreachable();  // the relay's epoch starts at 1 and never wraps
-    uint64_t made = 0;
-    // after a step that owed its cycle with the pins and bus at rest, the
-    // next step's start has nothing to do but mark the step begun
-    bool restingStart = false;
+    if (readyIn_ != epoch) {
+        ready_.fill(nullptr);
+        readyIn_ = epoch;
+    }
+    uint64_t left = count;
     for (;;) {
-        if (restingStart)
-            ravx.BeginRestingStep();
-        else
-            ravx.BeginStep(epoch);
+        ravx.BeginStep(epoch);
         const bool interrupt = m.IF && ravx.InterruptRequested();
         const uint16_t at = m.IP;
         lastRow_ = at;
         lastInterrupt_ = interrupt;
         // a row checked in this epoch is run as it is
-        const DecodedRow* row = at < kStatementRows ? decodedRows_[at].get() : nullptr;
-        interp.Execute(interrupt                                  ? IntCallStatement()
-                       : row != nullptr && row->checkedIn == epoch ? row->decoded
-                                                                   : decodedRow(at));
+        const DecodedStatement* ready = at < kStatementRows ? ready_[at] : nullptr;
+        if (interrupt) {
+            ready = &IntCallStatement();
+            if (kStopAtInterrupt) {
+                // the batch ends with this step
+                count -= left - 1;
+                left = 1;
+            }
+        } else if (ready == nullptr) [[unlikely]]
+            ready = readyRow(at);
+        interp.Execute(*ready);
         // (an error window within the statement moved the epoch on)
         const uint64_t now = relay_.epoch;
         if (now == 0)
             __builtin_unreachable();  // (it only grows from 1)
-        ++made;
+        --left;
         if (ravx.QuietEnd(now) && m.ErrorCode == 0) {
             // the usual case, in one test: the controller stayed idle, the
             // statement's end has nothing to do and the cycle is owed (the
             // epoch stood: the controller was found idle in it)
             ++m.IP;
             ravx.OweQuietCycle();
-            restingStart = ravx.PinsAtRest();
         } else {
-            restingStart = false;
             ravx.EndStatement(now);
             if (m.ErrorCode != 0)
                 break;
@@ -250,11 +262,11 @@ uint64_t Simulator::leanSteps(uint64_t count, bool stopAtInterrupt)
                 break;
         }
         // a row beyond the program's stops too
-        if (stops_[m.IP] != 0 || made == count || (stopAtInterrupt & interrupt))
+        if (stops_[m.IP] != 0 || left == 0)
             break;
         ++stepCount_;
     }
-    return made;
+    return count - left;
 }
 
 void Simulator::markStops(int targetRow)
@@ -303,7 +315,7 @@ RunStop Simulator::run(const RunUntil& until, uint64_t* steps, const std::functi
             // The batch's steps back to back: nothing outside the core runs
             // between them unless a step shows an error window, which moves
             // the epoch on and ends the stretch.
-            const uint64_t made = leanSteps(span, until.interruptEntry);
+            const uint64_t made = until.interruptEntry ? leanSteps<true>(span) : leanSteps<false>(span);
             n += made;
             if (historyOn_)
                 history_.AfterSteps(made);

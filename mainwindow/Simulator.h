@@ -214,9 +214,10 @@ private:
     RunStop run(const RunUntil& until, uint64_t* steps, const std::function<bool()>* afterStep);
     // At most `count` steps from their decoded rows, back to back; ends
     // after a step that failed, reached a stop mark or a row beyond them,
-    // let code outside the core run, cleared the run flag, or (when asked)
-    // entered an interrupt. Returns the steps made.
-    uint64_t leanSteps(uint64_t count, bool stopAtInterrupt);
+    // let code outside the core run, cleared the run flag, or
+    // (with kStopAtInterrupt) entered an interrupt. Returns the steps made.
+    template <bool kStopAtInterrupt>
+    uint64_t leanSteps(uint64_t count);
     // The stop marks of the rows for a run: breakpoints and its target row.
     void markStops(int targetRow);
     StateSnapshot snapshot();
@@ -235,10 +236,15 @@ private:
         DecodedStatement decoded;
     };
     const DecodedStatement& decodedRow(uint16_t address);
+    // decodedRow, noted in `ready_`
+    [[gnu::noinline]] const DecodedStatement* readyRow(uint16_t address);
 
     Host& host_;
     bool decodedOn_ = true;
     std::array<std::unique_ptr<DecodedRow>, kStatementRows> decodedRows_;
+    // The lean loop's rows checked in epoch `readyIn_`, null where not yet.
+    std::array<const DecodedStatement*, kStatementRows> ready_{};
+    uint64_t readyIn_ = 0;
     bool runFlag_ = false;
     bool historyOn_ = true;
     uint16_t lastRow_ = 0;

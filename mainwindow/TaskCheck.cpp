@@ -233,6 +233,7 @@ public:
                 ++inputReads_;
             }
         };
+        sim_.ravx.PortWatchDataWrites = false;
     }
 
     RunOutcome Go();

@@ -218,6 +218,8 @@ void TForm1::buildMenu()
         QAction* item = actions_[actions_.size() - 7 + i];
         connect(item, &QAction::triggered, this, [this, target = targets[i]] {
             Grid1->commitEditing();
+            // the cycles owed so far showed the generators as they were
+            sim_->ravx.Sync();
             if (form4_->Open(target))
                 sim_->EndHistory();  // the steps before ran on other tables
             ShowState();  // a generator filled anew shows on the next step; the panels stay current

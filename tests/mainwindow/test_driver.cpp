@@ -360,6 +360,51 @@ TEST(Run, AnIdleControllerEndsWhereEveryWholeCycleWouldLeaveIt)
     }
 }
 
+// Display RAM writes while idle cycles are owed: a column that owed cycles
+// showed before a write keeps the entry as they showed it, and the cycles
+// after it show the new one. Whatever the display's shape, the generator
+// and the blanking, and wherever the panel is read, the run must show what
+// the single steps show.
+TEST(Run, DisplayWritesAmongOwedCyclesShowWhatEachCycleShowed)
+{
+    struct Shape {
+        const char* name;
+        uint8_t cw0;
+    };
+    const Shape shapes[] = {{"8 characters", 0},
+                            {"16 characters", kCw0Display16},
+                            {"decoded scan", kCw0DecodedScan},
+                            {"8 characters, right entry", kCw0RightEntry},
+                            {"16 characters, right entry", kCw0Display16 | kCw0RightEntry}};
+    const uint8_t cw5s[] = {0xA0, 0xA0 | kCw5BlankA, 0xA0 | kCw5BlankB | kCw5InhibitA};
+    for (const Shape& shape : shapes)
+        for (int generator = 0; generator < 4; ++generator)
+            for (const uint8_t cw5 : cw5s)
+                for (const int gap : {0, 2, 5, 13}) {
+                    std::vector<std::string> rows = {"cli",        "mov al," + std::to_string(shape.cw0),
+                                                     "out 2bh,al", "mov al," + std::to_string(cw5),
+                                                     "out 2bh,al", "mov al,90h",
+                                                     "out 2bh,al", "mov al,11h",
+                                                     "out 2ah,al", "add al,37"};
+                    rows.insert(rows.end(), static_cast<std::size_t>(gap), "nop");
+                    rows.push_back("jmp 8");
+                    auto prepare = [&](HandsHost& h) {
+                        for (std::size_t a = 0; a < rows.size(); ++a)
+                            h.sim.program.rows[a].statement = rows[a];
+                        h.c.ApplyGeneratorSettings(generator, false);
+                        for (int i = 0; i < 256; ++i)
+                            h.c.Zg1[i] = h.c.Zg2[i] = static_cast<uint8_t>(i * 29 + 3);
+                        for (int i = 0; i < 16; ++i)
+                            h.c.Zg3[i] = h.c.Zg4[i] = static_cast<uint8_t>(i * 7 + 1);
+                    };
+                    uint64_t n = 0;
+                    ExpectRunEqualsSteps(
+                        prepare, [&n] { return 1 + (n = (n * 37 + 11) % 61); }, 700,
+                        std::string(shape.name) + ", generator " + std::to_string(generator) + ", CW5 " +
+                            std::to_string(cw5) + ", gap " + std::to_string(gap));
+                }
+}
+
 // Keys held down without auto-release: after the FIFO has taken what it
 // can, the cycles repeat (the debounce counting up and back, the scan going
 // round) and are owed; reads of the panel and of the ports, error windows,
