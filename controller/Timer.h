@@ -306,7 +306,6 @@ private:
             shownBefore_ = 0;
         }
     }
-    // the label values
     // The bus and CS at rest after a display RAM write.
     void releaseBus()
     {
@@ -315,6 +314,7 @@ private:
         shown_.DFloating = true;
         shown_.note(PanelValues::kCs | PanelValues::kD);
     }
+    // the label values
     void showOutputs()
     {
         shown_.OutA = static_cast<uint8_t>(OutA >> 4);

@@ -143,10 +143,6 @@ void TRavx::moveScan()
         ScanCounter = 0;
 }
 
-// The idle cycles owed, worked now. Idle, a cycle changes nothing but what
-// the scan position selects, and the scan comes back to a position after 16
-// cycles: the last 16 of a longer stretch leave everything as the whole
-// stretch would.
 void TRavx::learnShowings()
 {
     showingsKnown_ = true;
@@ -187,6 +183,10 @@ void TRavx::owedDataWrite(uint8_t slot)
     drawnBefore_ |= bit;
 }
 
+// The idle cycles owed, worked now. Idle, a cycle changes nothing but what
+// the scan position selects, and the scan comes back to a position after 16
+// cycles: the last 16 of a longer stretch leave everything as the whole
+// stretch would.
 void TRavx::Sync()
 {
     // anything that reads or changes the controller ends a repeating stretch
