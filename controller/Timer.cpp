@@ -116,18 +116,10 @@ void TRavx::writeCommand(uint8_t value)
     Sync();
     if (PortWatch)
         PortWatch(PortRegister::Command, true, value);
-    CommandAccess = true;
-    PortWriteActive = true;
-    BusData = value;
-    shown_.CsLow = true;
-    shown_.D = BusData;
-    shown_.DFloating = false;
-    shown_.note(PanelValues::kCs | PanelValues::kD);
+    beginBusWrite(true, value);
     touched();
     commandWrite();
-    Command = 0;
-    BusData = 0;
-    PortWriteActive = false;
+    endBusWrite();
 }
 
 // A display RAM write leaves an idle controller idle: the refresh reads the
@@ -142,18 +134,10 @@ void TRavx::writeData(uint8_t value)
         owedDataWrite(RamAddress & 0x0F);
     if (PortWatch && PortWatchDataWrites)
         watchDataWrite(value);
-    CommandAccess = false;
-    PortWriteActive = true;
-    BusData = value;
-    shown_.CsLow = true;
-    shown_.D = value;
-    shown_.DFloating = false;
-    shown_.note(PanelValues::kCs | PanelValues::kD);
+    beginBusWrite(false, value);
     busMoved_ = true;
     dataWrite();
-    Command = 0;
-    BusData = 0;
-    PortWriteActive = false;
+    endBusWrite();
 }
 
 void TRavx::watchDataWrite(uint8_t value) { PortWatch(PortRegister::Data, true, value); }

@@ -306,6 +306,24 @@ private:
             shownBefore_ = 0;
         }
     }
+    // A write from the processor: CS low and the byte on the bus while the
+    // controller takes it, the bus let go again after.
+    void beginBusWrite(bool command, uint8_t value)
+    {
+        CommandAccess = command;
+        PortWriteActive = true;
+        BusData = value;
+        shown_.CsLow = true;
+        shown_.D = value;
+        shown_.DFloating = false;
+        shown_.note(PanelValues::kCs | PanelValues::kD);
+    }
+    void endBusWrite()
+    {
+        Command = 0;
+        BusData = 0;
+        PortWriteActive = false;
+    }
     // The bus and CS at rest after a display RAM write.
     void releaseBus()
     {
