@@ -67,6 +67,9 @@ private:
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // a window that just closed hands the focus back through the window
+        // manager; a shortcut pressed before that reaches nothing
+        QTRY_VERIFY(QApplication::activeWindow() == form.get());
         QTest::keyClick(form.get(), k, modifiers);
         QCoreApplication::processEvents();
     }
